@@ -1,0 +1,25 @@
+# Build-time settings of the client. The default build talks to the stand-in service on loopback.
+set(QUILLHAVEN_API_BASE_URL "http://127.0.0.1:8787" CACHE STRING "Base address of the Quillhaven service")
+set(QUILLHAVEN_DEFAULT_MAIL_DOMAIN "quillhaven.co.tz" CACHE STRING "The service's own mail domain")
+set(QUILLHAVEN_GOOGLE_CLIENT_ID "" CACHE STRING "Google OAuth web client id (empty hides Google sign-in)")
+set(QUILLHAVEN_AGENT_ENDPOINT "http://127.0.0.1:8787/chat" CACHE STRING "Help-agent chat endpoint")
+set(QUILLHAVEN_DOCS_URL "https://docs.quillhaven.co.tz" CACHE STRING "Documentation address")
+set(QUILLHAVEN_ANALYTICS_ORIGIN "" CACHE STRING "Analytics origin (empty: no tracker)")
+set(QUILLHAVEN_APP_ID "tz.co.quillhaven.Workspace" CACHE STRING "Application identifier")
+
+# Bearer tokens must never travel in the clear: only HTTPS, or plain HTTP to a loopback host.
+function(quillhaven_check_secure_url name value)
+  if(value MATCHES "^https://[^/]+")
+    return()
+  endif()
+  if(value MATCHES "^http://(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])(:[0-9]+)?(/.*)?$")
+    return()
+  endif()
+  message(FATAL_ERROR "${name} must be an https:// address or a loopback http:// address, got '${value}'")
+endfunction()
+quillhaven_check_secure_url(QUILLHAVEN_API_BASE_URL "${QUILLHAVEN_API_BASE_URL}")
+if(NOT QUILLHAVEN_AGENT_ENDPOINT STREQUAL "")
+  quillhaven_check_secure_url(QUILLHAVEN_AGENT_ENDPOINT "${QUILLHAVEN_AGENT_ENDPOINT}")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.hpp.in ${CMAKE_BINARY_DIR}/generated/quillhaven/settings.hpp @ONLY)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Quillhaven needs.
+# Idempotent: does nothing when all of them are present. Run as root or with sudo available.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config ccache libglib2.0-dev-bin
+  libgtkmm-3.0-dev libsoup-3.0-dev nlohmann-json3-dev libsqlite3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # run
+  libayatana-appindicator3-1 dbus dbus-x11 at-spi2-core
+  # tests: a display, a private session bus, accessibility and fake desktop services
+  xvfb xauth x11-utils python3 python3-gi gir1.2-glib-2.0 python3-dbusmock python3-dogtail
+  # screenshots in the benchmarks and by hand
+  imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,78 @@
+#include "host/application.hpp"
+
+#include <giomm/init.h>
+#include <gtkmm/application.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include <memory>
+
+#include "host/main_window.hpp"
+#include "host/notifier.hpp"
+#include "host/screens.hpp"
+#include "host/startup.hpp"
+#include "host/tray.hpp"
+#include "quillhaven/settings.hpp"
+#include "ui/core/api_client.hpp"
+#include "ui/core/kv_store.hpp"
+#include "ui/core/router.hpp"
+
+namespace quillhaven::host {
+
+namespace {
+
+void applyStyles(const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+int runApplication() {
+    Gio::init();  // the notifier uses giomm before the application exists
+
+    // The two host facilities come first: desktop notifications, then the per-user store.
+    auto notifier = std::make_unique<Notifier>();
+    auto store = std::make_unique<KeyValueStore>(KeyValueStore::defaultPath());
+
+    GeneratedContext generated = runOnContextThread(&buildGeneratedContext);
+
+    Glib::RefPtr<Gtk::Application> app;
+    try {
+        app = Gtk::Application::create(settings::kAppId);
+    } catch (const Glib::Error& e) {
+        fatal("running the application failed: " + std::string(e.what()));
+    }
+
+    Router router("/");
+    ApiClient api(settings::kApiBaseUrl, *store, &router);
+    AppContext context{api, router, *store};
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Tray> tray;
+
+    app->signal_activate().connect([&] {
+        if (window) {  // a second launch brings the running window forward
+            window->present();
+            return;
+        }
+        gtk_window_set_default_icon(generated.windowIcon.get());
+        applyStyles(generated.css);
+        window = std::make_unique<MainWindow>(context, &makeScreen);
+        app->add_window(*window);
+        window->show();
+        try {
+            tray = Tray::create(settings::kAppId, [&app](const std::string& id) { handleTrayMenuEvent(*app.operator->(), id); });
+        } catch (const std::exception& e) {
+            fatal(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
+        }
+    });
+
+    const int status = app->run();
+    tray.reset();
+    window.reset();
+    return status;
+}
+
+}  // namespace quillhaven::host

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+
+#include "ui/core/app_context.hpp"
+
+namespace quillhaven::host {
+
+// Makes the widget for the current route; the window owns what it returns.
+using ScreenFactory = std::function<std::unique_ptr<Gtk::Widget>(AppContext&)>;
+
+// The window labelled `main`: shows the screen of the router's current route and swaps it on
+// every change. A screen that is left is destroyed once the main loop is idle, so a screen may
+// navigate from inside its own handlers and coroutines.
+class MainWindow : public Gtk::ApplicationWindow {
+public:
+    MainWindow(AppContext& context, ScreenFactory factory);
+    ~MainWindow() override;
+
+private:
+    void showCurrentRoute();
+    bool onKeyPress(GdkEventKey* event);
+
+    AppContext& context_;
+    ScreenFactory factory_;
+    Gtk::Box area_;
+    std::unique_ptr<Gtk::Widget> screen_;
+    sigc::connection routeChanged_;
+};
+
+}  // namespace quillhaven::host

@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers shared by the views.
+
+#include <atkmm/object.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/widget.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace quillhaven::ui {
+
+// Loads a GtkBuilder file from the packaged resources.
+Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& resourcePath);
+
+// The child with this id; a missing id is a packaging fault, reported at once.
+template <typename T>
+T* getWidget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
+    T* widget = nullptr;
+    builder->get_widget(id, widget);
+    if (!widget) throw std::runtime_error(std::string("layout is missing the widget '") + id + "'");
+    return widget;
+}
+
+// The accessible name (and optionally the role) assistive technology reads.
+void setAccessible(Gtk::Widget& widget, const std::string& name, Atk::Role role = Atk::ROLE_INVALID);
+
+// Loads a packaged image at the given size.
+Glib::RefPtr<Gdk::Pixbuf> packagedImage(const std::string& name, int width, int height);
+
+}  // namespace quillhaven::ui

@@ -1,0 +1,67 @@
+#pragma once
+// One HTTP exchange over libsoup, as an awaitable that belongs to the awaiting coroutine's scope.
+
+#include <libsoup/soup.h>
+
+#include <coroutine>
+#include <stdexcept>
+#include <string>
+
+#include "ui/core/gobject_ptr.hpp"
+#include "ui/core/task.hpp"
+
+namespace quillhaven {
+
+// The network could not deliver an answer (unreachable, reset, timed out). Not an answer of the
+// service, so never an ApiError.
+class TransportError : public std::runtime_error {
+public:
+    TransportError(std::string message, GQuark domain, int code)
+        : std::runtime_error(std::move(message)), domain_(domain), code_(code) {}
+    GQuark domain() const noexcept { return domain_; }
+    int code() const noexcept { return code_; }
+
+private:
+    GQuark domain_;
+    int code_;
+};
+
+struct HttpResponse {
+    guint status = 0;
+    std::string body;
+};
+
+// A session as the client needs it: no cache, room for the notification centre's parallel
+// requests, and a time-out so that a stalled server cannot hold a screen busy forever.
+GObjectPtr<SoupSession> makeClientSession();
+
+class SendAwaiter {
+public:
+    SendAwaiter(SoupSession* session, GObjectPtr<SoupMessage> message)
+        : session_(session), message_(std::move(message)) {}
+    SendAwaiter(const SendAwaiter&) = delete;
+    SendAwaiter& operator=(const SendAwaiter&) = delete;
+    ~SendAwaiter();
+
+    bool await_ready() const noexcept { return false; }
+    template <typename P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        start(h, cancellableOf(h));
+    }
+    HttpResponse await_resume();
+
+private:
+    struct Op;
+    void start(std::coroutine_handle<> h, GCancellable* cancellable);
+
+    SoupSession* session_;
+    GObjectPtr<SoupMessage> message_;
+    Op* op_ = nullptr;
+};
+
+// Sends the message and reads the whole answer; throws TransportError when no answer came.
+inline SendAwaiter send(SoupSession* session, GObjectPtr<SoupMessage> message) {
+    return SendAwaiter(session, std::move(message));
+}
+
+}  // namespace quillhaven

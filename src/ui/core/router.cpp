@@ -1,0 +1,182 @@
+#include "ui/core/router.hpp"
+
+#include <algorithm>
+
+namespace quillhaven {
+
+const std::vector<RouteInfo>& routeTable() {
+    static const std::vector<RouteInfo> table = {
+        {"/", Screen::Entry, "Entry page", false},
+        {"/pages/auth/login", Screen::Login, "Sign in", false},
+        {"/pages/auth/register", Screen::Register, "Registration", false},
+        {"/verify-email", Screen::VerifyEmail, "Email verification", false},
+        {"/auth/callback", Screen::AuthCallback, "Sign-in callback", false},
+        {"/apps/dashboard", Screen::Dashboard, "Dashboard", true},
+        {"/apps/mail", Screen::Mail, "Inbox", true},
+        {"/apps/sent", Screen::Sent, "Sent", true},
+        {"/apps/templates", Screen::Templates, "Templates", true},
+        {"/apps/bulk-send", Screen::BulkSend, "Bulk send", true},
+        {"/apps/mailboxes", Screen::Mailboxes, "Mailboxes", true},
+        {"/apps/domains", Screen::Domains, "Domains", true},
+        {"/apps/domains/help", Screen::DomainsHelp, "DNS setup guide", true},
+        {"/apps/senders", Screen::Senders, "Senders", true},
+        {"/apps/tempo-mail", Screen::TempoMail, "Tempo Mail", true},
+        {"/apps/automations", Screen::Automations, "Automations", true},
+        {"/apps/developers", Screen::Developers, "Developers", true},
+        {"/apps/agent", Screen::Agent, "Help agent", true},
+        {"/apps/billing", Screen::Billing, "Billing", true},
+        {"/apps/account", Screen::Account, "Account", true},
+        {"/pages/misc/error-page", Screen::ErrorPage, "Error page", false},
+        {"/404", Screen::NotFound, "Not found", false},
+        {"/_not-found", Screen::NotFound, "Not found", false},
+    };
+    return table;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The stored page names: "index.html" for the entry page, "<route without '/'>.html" for the rest.
+const RouteInfo* lookupStored(std::string_view name) {
+    if (name == "index.html") return &routeTable().front();
+    if (!name.ends_with(".html")) return nullptr;
+    name.remove_suffix(5);
+    for (const auto& r : routeTable())
+        if (r.path.size() > 1 && r.path.substr(1) == name) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string percentDecode(std::string_view s, bool plusIsSpace) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '%' && i + 2 < s.size()) {
+            const int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(plusIsSpace && c == '+' ? ' ' : c);
+    }
+    return out;
+}
+
+std::string percentEncodeComponent(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size() * 3);
+    for (unsigned char c : s) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
+                          c == '(' || c == ')';
+        if (keep) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+const RouteInfo& resolveRoute(std::string_view rawPath) {
+    std::string path = percentDecode(rawPath);
+    std::string_view rest = path;
+    if (rest.starts_with('/')) rest.remove_prefix(1);
+    if (rest.empty()) return routeTable().front();
+    const std::string name(rest);
+    for (const std::string& candidate : {name, name + ".html", name + "/index.html"})
+        if (const RouteInfo* hit = lookupStored(candidate)) return *hit;
+    return routeTable().front();
+}
+
+Route Route::parse(std::string_view route) {
+    Route r;
+    if (auto hash = route.find('#'); hash != std::string_view::npos) route = route.substr(0, hash);
+    const auto q = route.find('?');
+    const std::string_view path = route.substr(0, q);
+    r.path = path.empty() ? std::string(1, '/') : std::string(path);
+    if (q == std::string_view::npos) return r;
+    std::string_view qs = route.substr(q + 1);
+    while (!qs.empty()) {
+        const auto amp = qs.find('&');
+        std::string_view pair = qs.substr(0, amp);
+        qs = amp == std::string_view::npos ? std::string_view{} : qs.substr(amp + 1);
+        if (pair.empty()) continue;
+        const auto eq = pair.find('=');
+        std::string key = percentDecode(pair.substr(0, eq), true);
+        std::string value = eq == std::string_view::npos ? std::string{} : percentDecode(pair.substr(eq + 1), true);
+        r.query.emplace_back(std::move(key), std::move(value));
+    }
+    return r;
+}
+
+std::string Route::str() const {
+    std::string out = path;
+    char sep = '?';
+    for (const auto& [k, v] : query) {
+        out.push_back(sep);
+        out += percentEncodeComponent(k);
+        out.push_back('=');
+        out += percentEncodeComponent(v);
+        sep = '&';
+    }
+    return out;
+}
+
+bool Route::has(std::string_view key) const {
+    return std::any_of(query.begin(), query.end(), [&](const auto& kv) { return kv.first == key; });
+}
+
+std::optional<std::string> Route::param(std::string_view key) const {
+    for (const auto& [k, v] : query)
+        if (k == key) return v;
+    return std::nullopt;
+}
+
+Router::Router(std::string start) : history_{start}, current_(Route::parse(start)) {}
+
+void Router::show(std::string route) {
+    current_ = Route::parse(route);
+    changed_.emit();
+}
+
+void Router::navigate(std::string route) {
+    history_.resize(index_ + 1);
+    history_.push_back(route);
+    index_ = history_.size() - 1;
+    show(std::move(route));
+}
+
+void Router::replace(std::string route) {
+    history_[index_] = route;
+    show(std::move(route));
+}
+
+bool Router::back() {
+    if (index_ == 0) return false;
+    --index_;
+    show(history_[index_]);
+    return true;
+}
+
+bool Router::forward() {
+    if (index_ + 1 >= history_.size()) return false;
+    ++index_;
+    show(history_[index_]);
+    return true;
+}
+
+}  // namespace quillhaven

@@ -1,0 +1,76 @@
+// quillhaven-standin: the Quillhaven service on loopback, for running and testing the client.
+#include "controls.hpp"
+#include "deliver_command.hpp"
+#include "options.hpp"
+#include "router.hpp"
+#include "schema.hpp"
+#include "seed.hpp"
+#include "server.hpp"
+#include "service.hpp"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+using namespace quillhaven::standin;
+
+namespace {
+
+gboolean quitLoop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_CONTINUE;
+}
+
+int runServer(const Options& options) {
+    gchar* folder = g_path_get_dirname(options.dbPath.c_str());
+    g_mkdir_with_parents(folder, 0700);
+    g_free(folder);
+
+    Database db(options.dbPath);
+    if (migrate(db) == 0) seedDemoData(db, options);
+
+    Accounts accounts(db, options);
+    ServiceContext context{db, options, accounts};
+    ControlState controls;
+    Router router([&accounts](const std::string& token) { return accounts.authenticate(token); });
+    addAuthRoutes(router, context);
+    addReceivingRoutes(router, context);
+    addSendingRoutes(router, context);
+    router.add("GET", "/api/health", Access::Public,
+               [](Request&) { return success(Json{{"status", "ok"}}); });
+    addControlRoutes(router, controls, db, accounts, options);
+
+    Server server(router, controls);
+    const unsigned port = server.listen(options.port);
+    std::printf("listening on http://127.0.0.1:%u\n", port);
+    std::fflush(stdout);
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const guint interrupt = g_unix_signal_add(SIGINT, quitLoop, loop);
+    const guint terminate = g_unix_signal_add(SIGTERM, quitLoop, loop);
+    g_main_loop_run(loop);
+    g_source_remove(interrupt);
+    g_source_remove(terminate);
+    g_main_loop_unref(loop);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc > 1 && std::strcmp(argv[1], "deliver") == 0)
+            return runDeliverCommand(argc - 1, argv + 1);
+        Options options;
+        int exitCode = 0;
+        if (!parseServerOptions(argc, argv, options, exitCode)) return exitCode;
+        return runServer(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quillhaven-standin: %s\n", error.what());
+        return 1;
+    }
+}

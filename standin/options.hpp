@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillhaven::standin {
+
+struct Options {
+    unsigned port = 8787;
+    std::string dbPath;  // empty: $XDG_DATA_HOME/quillhaven-standin/standin.db
+    int64_t accessTokenTtl = 900;
+    int64_t refreshTokenTtl = 30 * 24 * 3600;
+    // How long a rotated refresh token may still be exchanged (for clients whose concurrent
+    // calls all refresh at once). 0: a used refresh token is refused at once.
+    int64_t refreshReuseGrace = 0;
+    int64_t verificationTokenTtl = 24 * 3600;
+    std::string demoEmail = "demo@quillhaven.co.tz";
+    // The well-known sign-in of the demo account; QUILLHAVEN_STANDIN_DEMO_PASSWORD overrides it.
+    std::string demoPassword = "quillhaven-demo";
+    std::string defaultMailDomain;
+};
+
+// Parses the server's options. On --help or a bad option prints to stdout/stderr and returns
+// false with `exitCode` set.
+bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode);
+
+std::string defaultDatabasePath();
+
+}  // namespace quillhaven::standin

@@ -1,0 +1,159 @@
+#include "schema.hpp"
+
+#include <array>
+#include <string>
+
+namespace quillhaven::standin {
+
+namespace {
+
+// Append new migrations at the end; never edit one that has shipped.
+constexpr std::array kMigrations = {
+    R"sql(
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY,
+    name TEXT,
+    email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    phone_number TEXT,
+    password_hash TEXT NOT NULL,
+    email_verified_at INTEGER,
+    phone_verified_at INTEGER,
+    company_name TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE tokens (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL CHECK (kind IN ('access', 'refresh', 'email_verification')),
+    token_hash TEXT NOT NULL UNIQUE,
+    expires_at INTEGER NOT NULL,
+    used_at INTEGER,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX tokens_user ON tokens(user_id, kind);
+CREATE TABLE inbound_domains (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    domain TEXT NOT NULL,
+    verification_token TEXT NOT NULL,
+    verified_at INTEGER,
+    mx_host TEXT NOT NULL DEFAULT '',
+    mx_value TEXT NOT NULL DEFAULT '',
+    mx_priority INTEGER NOT NULL DEFAULT 10,
+    a_host TEXT NOT NULL DEFAULT '',
+    a_value TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE inbound_addresses (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    domain_id INTEGER REFERENCES inbound_domains(id) ON DELETE SET NULL,
+    local_part TEXT NOT NULL,
+    label TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE inbound_messages (
+    id INTEGER PRIMARY KEY,
+    address_id INTEGER NOT NULL REFERENCES inbound_addresses(id) ON DELETE CASCADE,
+    from_addr TEXT NOT NULL DEFAULT '',
+    to_addr TEXT NOT NULL DEFAULT '',
+    subject TEXT NOT NULL DEFAULT '',
+    text_body TEXT,
+    html_body TEXT,
+    received_at INTEGER NOT NULL,
+    is_read INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX inbound_messages_by_address ON inbound_messages(address_id, received_at DESC, id DESC);
+CREATE TABLE message_attachments (
+    id INTEGER PRIMARY KEY,
+    message_id INTEGER NOT NULL REFERENCES inbound_messages(id) ON DELETE CASCADE,
+    filename TEXT NOT NULL,
+    content_type TEXT NOT NULL DEFAULT '',
+    data BLOB NOT NULL
+);
+CREATE INDEX message_attachments_by_message ON message_attachments(message_id);
+CREATE TABLE sending_domains (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    domain TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'pending',
+    dkim_host TEXT NOT NULL DEFAULT '',
+    dkim_value TEXT NOT NULL DEFAULT '',
+    spf_host TEXT NOT NULL DEFAULT '',
+    spf_value TEXT NOT NULL DEFAULT '',
+    dmarc_host TEXT NOT NULL DEFAULT '',
+    dmarc_value TEXT NOT NULL DEFAULT '',
+    cname_host TEXT NOT NULL DEFAULT '',
+    cname_value TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE senders (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    domain_id INTEGER NOT NULL REFERENCES sending_domains(id) ON DELETE CASCADE,
+    local_part TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE templates (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    text_body TEXT,
+    html_body TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE outbound_emails (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    template_id INTEGER REFERENCES templates(id) ON DELETE SET NULL,
+    from_address TEXT NOT NULL,
+    subject TEXT NOT NULL DEFAULT '',
+    text_body TEXT,
+    html_body TEXT,
+    category TEXT NOT NULL,
+    status TEXT NOT NULL,
+    error_code TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE outbound_recipients (
+    id INTEGER PRIMARY KEY,
+    email_id INTEGER NOT NULL REFERENCES outbound_emails(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL CHECK (kind IN ('to', 'cc', 'bcc')),
+    recipient TEXT NOT NULL,
+    status TEXT NOT NULL,
+    provider_code TEXT
+);
+CREATE TABLE outbound_attachments (
+    id INTEGER PRIMARY KEY,
+    email_id INTEGER NOT NULL REFERENCES outbound_emails(id) ON DELETE CASCADE,
+    filename TEXT NOT NULL,
+    content_type TEXT NOT NULL,
+    size INTEGER NOT NULL
+);
+)sql",
+};
+
+}  // namespace
+
+int latestSchemaVersion() { return static_cast<int>(kMigrations.size()); }
+
+int migrate(Database& db) {
+    auto query = db.prepare("PRAGMA user_version");
+    query.step();
+    const int found = static_cast<int>(query.getInt(0));
+    if (found > latestSchemaVersion())
+        throw DatabaseError("the database was written by a newer stand-in (schema version " +
+                            std::to_string(found) + ")");
+    for (int version = found; version < latestSchemaVersion(); ++version) {
+        Transaction transaction(db);
+        db.execScript(kMigrations[static_cast<size_t>(version)]);
+        // PRAGMA takes no bound parameters; the value is our own loop counter.
+        db.execScript(("PRAGMA user_version = " + std::to_string(version + 1)).c_str());
+        transaction.commit();
+    }
+    return found;
+}
+
+}  // namespace quillhaven::standin

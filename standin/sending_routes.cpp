@@ -1,0 +1,376 @@
+#include "crypto.hpp"
+#include "router.hpp"
+#include "service.hpp"
+
+#include <regex>
+#include <set>
+
+namespace quillhaven::standin {
+
+namespace {
+
+constexpr size_t kMaxAttachments = 10;
+constexpr size_t kMaxAttachmentBytes = 20 * 1024 * 1024;
+constexpr const char* kAttachmentLimit = "Add up to 10 attachments with a combined size under 20 MB.";
+
+Json optionalText(const Statement& row, int column) {
+    if (auto text = row.getOptionalText(column)) return *text;
+    return nullptr;
+}
+
+Json sendingDomainJson(const Statement& row) {
+    // Columns: id, domain, status, dkim_host, dkim_value, spf_host, spf_value, dmarc_host,
+    // dmarc_value, cname_host, cname_value, created_at
+    Json records = Json::array();
+    const std::pair<const char*, int> fixed[] = {{"TXT", 3}, {"TXT", 5}, {"TXT", 7}, {"CNAME", 9}};
+    for (const auto& [type, column] : fixed)
+        if (!row.getText(column).empty())
+            records.push_back({{"type", type}, {"host", row.getText(column)}, {"value", row.getText(column + 1)}});
+    return Json{{"id", row.getInt(0)},          {"domain", row.getText(1)},
+                {"status", row.getText(2)},     {"dns_records", std::move(records)},
+                {"dkim_host", row.getText(3)},  {"dkim_value", row.getText(4)},
+                {"spf_host", row.getText(5)},   {"spf_value", row.getText(6)},
+                {"dmarc_host", row.getText(7)}, {"dmarc_value", row.getText(8)},
+                {"cname_host", row.getText(9)}, {"cname_value", row.getText(10)},
+                {"created_at", isoTime(row.getInt(11))}};
+}
+
+constexpr const char* kTemplateColumns = "id, name, subject, text_body, html_body, created_at, updated_at";
+
+Json templateJson(const Statement& row) {
+    return Json{{"id", row.getInt(0)},
+                {"name", row.getText(1)},
+                {"subject", row.getText(2)},
+                {"text_body", optionalText(row, 3)},
+                {"html_body", optionalText(row, 4)},
+                {"created_at", isoTime(row.getInt(5))},
+                {"updated_at", isoTime(row.getInt(6))}};
+}
+
+Json ownedTemplate(Database& db, int64_t userId, int64_t id) {
+    auto query = db.prepare(std::string("SELECT ") + kTemplateColumns +
+                            " FROM templates WHERE id = ?1 AND user_id = ?2");
+    query.bindAll(id, userId);
+    if (!query.step()) throw ApiFailure(404, "Template not found.", "NOT_FOUND");
+    return templateJson(query);
+}
+
+// A body text field: a string, or null/absent for "no body".
+std::optional<std::string> bodyField(const Json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw ApiFailure(422, std::string(key) + " must be text.", "VALIDATION_ERROR");
+    return it->get<std::string>();
+}
+
+std::string requiredText(const Json& body, const char* key, const char* message) {
+    auto value = stringField(body, key);
+    if (!value || trim(*value).empty()) throw ApiFailure(422, message, "VALIDATION_ERROR");
+    return *value;
+}
+
+const std::regex& placeholderPattern() {
+    static const std::regex pattern(R"(\{\{\s*([A-Za-z0-9_.\-]+)\s*\}\})");
+    return pattern;
+}
+
+// Fills every {{name}} placeholder; a name without a value is refused.
+std::string fillPlaceholders(const std::string& text, const Json& variables) {
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), placeholderPattern()), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        const auto value = stringField(variables, name.c_str());
+        if (!value)
+            throw ApiFailure(422, "Enter a value for the template variable " + name + ".", "VALIDATION_ERROR");
+        out.append(last, (*it)[0].first);
+        out += *value;
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
+std::vector<std::string> addressList(const Json& body, const char* key) {
+    std::vector<std::string> out;
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return out;
+    if (!it->is_array()) throw ApiFailure(422, std::string(key) + " must be a list of addresses.", "VALIDATION_ERROR");
+    for (const auto& item : *it) {
+        if (!item.is_string()) throw ApiFailure(422, std::string(key) + " must be a list of addresses.", "VALIDATION_ERROR");
+        const std::string address = trim(item.get<std::string>());
+        if (!looksLikeEmail(address))
+            throw ApiFailure(422, address + " is not a valid email address.", "INVALID_RECIPIENT");
+        out.push_back(address);
+    }
+    return out;
+}
+
+// What the receiving mail server says about one recipient. Addresses on reserved test domains
+// and "bounce" mailboxes are refused, so delivery details have failures to show.
+std::pair<std::string, std::optional<std::string>> deliveryOutcome(const std::string& recipient) {
+    const std::string domain = domainOf(recipient);
+    const std::string local = lowerAscii(recipient.substr(0, recipient.find('@')));
+    const auto endsWith = [&](const std::string& suffix) {
+        return domain.size() >= suffix.size() && domain.compare(domain.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (endsWith(".invalid") || endsWith(".test") || domain == "invalid" || domain == "test")
+        return {"failed", "550 5.1.2 Host unknown: the recipient domain does not accept mail."};
+    if (local.rfind("bounce", 0) == 0)
+        return {"failed", "550 5.1.1 The email account that you tried to reach does not exist."};
+    return {"sent", std::nullopt};
+}
+
+Json outboundEmailJson(Database& db, const Statement& row) {
+    // Columns: id, subject, from_address, created_at, status, error_code, category, template_id
+    const int64_t id = row.getInt(0);
+    auto recipients = db.prepare("SELECT recipient FROM outbound_recipients WHERE email_id = ?1 AND kind = 'to' ORDER BY id");
+    recipients.bindAll(id);
+    Json to = Json::array();
+    while (recipients.step()) to.push_back(recipients.getText(0));
+    Json templateId = nullptr;
+    if (auto value = row.getOptionalInt(7)) templateId = *value;
+    return Json{{"id", id},
+                {"subject", row.getText(1)},
+                {"to_addresses", std::move(to)},
+                {"from_address", row.getText(2)},
+                {"created_at", isoTime(row.getInt(3))},
+                {"status", row.getText(4)},
+                {"error_code", optionalText(row, 5)},
+                {"category", row.getText(6)},
+                {"template_id", templateId}};
+}
+
+constexpr const char* kOutboundColumns =
+    "id, subject, from_address, created_at, status, error_code, category, template_id";
+
+Json deliveryDetails(Database& db, int64_t userId, int64_t id) {
+    auto query = db.prepare(std::string("SELECT ") + kOutboundColumns +
+                            " FROM outbound_emails WHERE id = ?1 AND user_id = ?2");
+    query.bindAll(id, userId);
+    if (!query.step()) throw ApiFailure(404, "Email not found.", "NOT_FOUND");
+    Json message = outboundEmailJson(db, query);
+    auto recipients = db.prepare(
+        "SELECT recipient, kind, status, provider_code FROM outbound_recipients WHERE email_id = ?1 ORDER BY id");
+    recipients.bindAll(id);
+    Json list = Json::array();
+    while (recipients.step())
+        list.push_back({{"recipient", recipients.getText(0)},
+                        {"kind", recipients.getText(1)},
+                        {"status", recipients.getText(2)},
+                        {"provider_code", optionalText(recipients, 3)}});
+    return Json{{"message", std::move(message)}, {"recipients", std::move(list)}};
+}
+
+struct OutgoingAttachment {
+    std::string filename, contentType;
+    int64_t size;
+};
+
+std::vector<OutgoingAttachment> outgoingAttachments(const Json& body) {
+    std::vector<OutgoingAttachment> out;
+    auto it = body.find("attachments");
+    if (it == body.end() || it->is_null()) return out;
+    if (!it->is_array()) throw ApiFailure(422, "attachments must be a list.", "VALIDATION_ERROR");
+    if (it->size() > kMaxAttachments) throw ApiFailure(422, kAttachmentLimit, "ATTACHMENTS_TOO_LARGE");
+    size_t total = 0;
+    for (const auto& item : *it) {
+        if (!item.is_object()) throw ApiFailure(422, "Each attachment must be an object.", "VALIDATION_ERROR");
+        const std::string filename = stringField(item, "filename").value_or("");
+        if (trim(filename).empty()) throw ApiFailure(422, "Each attachment needs a file name.", "VALIDATION_ERROR");
+        const auto data = base64Decode(stringField(item, "data_base64").value_or(""));
+        if (!data) throw ApiFailure(422, "The attachment " + filename + " is not valid Base64.", "VALIDATION_ERROR");
+        total += data->size();
+        if (total > kMaxAttachmentBytes) throw ApiFailure(422, kAttachmentLimit, "ATTACHMENTS_TOO_LARGE");
+        std::string type = stringField(item, "content_type").value_or("");
+        if (type.empty()) type = "application/octet-stream";
+        out.push_back({filename, type, static_cast<int64_t>(data->size())});
+    }
+    return out;
+}
+
+Reply sendEmail(Database& db, const Options& options, Request& request) {
+    const Json body = bodyObject(request);
+    const auto to = addressList(body, "to");
+    if (to.empty()) throw ApiFailure(422, "Add at least one recipient.", "VALIDATION_ERROR");
+    const auto cc = addressList(body, "cc");
+    const auto bcc = addressList(body, "bcc");
+
+    const std::string category = stringField(body, "category").value_or("transactional");
+    if (category != "transactional" && category != "bulk")
+        throw ApiFailure(422, "category must be \"transactional\" or \"bulk\".", "VALIDATION_ERROR");
+
+    std::optional<int64_t> templateId;
+    std::string subject;
+    std::optional<std::string> textBody, htmlBody;
+    if (body.contains("template_id") && !body["template_id"].is_null()) {
+        templateId = intField(body, "template_id");
+        if (!templateId) throw ApiFailure(422, "template_id must be a number.", "VALIDATION_ERROR");
+        const Json stored = ownedTemplate(db, request.userId, *templateId);
+        const Json variables = body.value("variables", Json::object());
+        if (!variables.is_object()) throw ApiFailure(422, "variables must be an object.", "VALIDATION_ERROR");
+        subject = fillPlaceholders(stored["subject"].get<std::string>(), variables);
+        if (stored["text_body"].is_string()) textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
+        if (stored["html_body"].is_string()) htmlBody = fillPlaceholders(stored["html_body"].get<std::string>(), variables);
+    } else {
+        subject = requiredText(body, "subject", "Enter a subject.");
+        textBody = bodyField(body, "text_body");
+        htmlBody = bodyField(body, "html_body");
+        if (trim(textBody.value_or("")).empty() && trim(htmlBody.value_or("")).empty())
+            throw ApiFailure(422, "Write a message before sending.", "VALIDATION_ERROR");
+    }
+    const auto attachments = outgoingAttachments(body);
+
+    std::string fromAddress = "no-reply@" + options.defaultMailDomain;
+    if (body.contains("from_domain_id") && !body["from_domain_id"].is_null()) {
+        const auto domainId = intField(body, "from_domain_id");
+        auto domain = db.prepare("SELECT domain, status FROM sending_domains WHERE id = ?1 AND user_id = ?2");
+        domain.bindAll(domainId.value_or(0), request.userId);
+        if (!domainId || !domain.step())
+            throw ApiFailure(422, "Choose one of your sending domains.", "INVALID_SENDER");
+        if (domain.getText(1) != "verified")
+            throw ApiFailure(422, "The sending domain " + domain.getText(0) + " is not verified yet.", "DOMAIN_NOT_VERIFIED");
+        const std::string from = trim(stringField(body, "from_address").value_or(""));
+        if (!looksLikeEmail(from) || domainOf(from) != lowerAscii(domain.getText(0)))
+            throw ApiFailure(422, "The From address must be on " + domain.getText(0) + ".", "INVALID_SENDER");
+        fromAddress = from;
+    }
+
+    const int64_t now = nowSeconds();
+    Transaction transaction(db);
+    db.prepare("INSERT INTO outbound_emails (user_id, template_id, from_address, subject, text_body, "
+               "html_body, category, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'sent', ?8)")
+        .bindAll(request.userId, templateId, fromAddress, subject, textBody, htmlBody, category, now)
+        .run();
+    const int64_t id = db.lastInsertId();
+    const std::pair<const char*, const std::vector<std::string>*> groups[] = {{"to", &to}, {"cc", &cc}, {"bcc", &bcc}};
+    for (const auto& [kind, list] : groups) {
+        for (const auto& recipient : *list) {
+            const auto [status, code] = deliveryOutcome(recipient);
+            db.prepare("INSERT INTO outbound_recipients (email_id, kind, recipient, status, provider_code) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5)")
+                .bindAll(id, kind, recipient, status, code)
+                .run();
+        }
+    }
+    for (const auto& attachment : attachments)
+        db.prepare("INSERT INTO outbound_attachments (email_id, filename, content_type, size) VALUES (?1, ?2, ?3, ?4)")
+            .bindAll(id, attachment.filename, attachment.contentType, attachment.size)
+            .run();
+    transaction.commit();
+
+    Json details = deliveryDetails(db, request.userId, id);
+    Json data = details["message"];
+    data["recipients"] = details["recipients"];
+    return success(std::move(data), "Your message was accepted for delivery.", 201);
+}
+
+void saveTemplate(Database& db, int64_t userId, std::optional<int64_t> id, const Json& body, bool partial) {
+    const Json current = id ? ownedTemplate(db, userId, *id) : Json::object();
+    const auto pick = [&](const char* key) { return partial && !body.contains(key); };
+    const std::string name = pick("name") ? current["name"].get<std::string>()
+                                          : trim(requiredText(body, "name", "Enter a template name."));
+    const std::string subject = pick("subject") ? current["subject"].get<std::string>()
+                                                : requiredText(body, "subject", "Enter a subject.");
+    const auto keep = [&](const char* key) -> std::optional<std::string> {
+        if (current[key].is_string()) return current[key].get<std::string>();
+        return std::nullopt;
+    };
+    const auto textBody = pick("text_body") ? keep("text_body") : bodyField(body, "text_body");
+    const auto htmlBody = pick("html_body") ? keep("html_body") : bodyField(body, "html_body");
+    const int64_t now = nowSeconds();
+    if (id) {
+        db.prepare("UPDATE templates SET name = ?1, subject = ?2, text_body = ?3, html_body = ?4, "
+                   "updated_at = ?5 WHERE id = ?6 AND user_id = ?7")
+            .bindAll(name, subject, textBody, htmlBody, now, *id, userId)
+            .run();
+    } else {
+        db.prepare("INSERT INTO templates (user_id, name, subject, text_body, html_body, created_at, updated_at) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)")
+            .bindAll(userId, name, subject, textBody, htmlBody, now)
+            .run();
+    }
+}
+
+}  // namespace
+
+void addSendingRoutes(Router& router, ServiceContext& context) {
+    Database& db = context.db;
+    const Options& options = context.options;
+
+    router.add("GET", "/api/domains", Access::SignedIn, [&db](Request& request) {
+        auto query = db.prepare(
+            "SELECT id, domain, status, dkim_host, dkim_value, spf_host, spf_value, dmarc_host, "
+            "dmarc_value, cname_host, cname_value, created_at FROM sending_domains WHERE user_id = ?1 ORDER BY id");
+        query.bindAll(request.userId);
+        Json list = Json::array();
+        while (query.step()) list.push_back(sendingDomainJson(query));
+        return success(std::move(list));
+    });
+
+    router.add("GET", "/api/domains/senders", Access::SignedIn, [&db](Request& request) {
+        auto query = db.prepare(
+            "SELECT s.id, s.local_part, d.domain, s.domain_id, s.created_at FROM senders s "
+            "JOIN sending_domains d ON d.id = s.domain_id WHERE s.user_id = ?1 ORDER BY s.id");
+        query.bindAll(request.userId);
+        Json list = Json::array();
+        while (query.step())
+            list.push_back({{"id", query.getInt(0)},
+                            {"local_part", query.getText(1)},
+                            {"domain", query.getText(2)},
+                            {"domain_id", query.getInt(3)},
+                            {"created_at", isoTime(query.getInt(4))}});
+        return success(std::move(list));
+    });
+
+    router.add("POST", "/api/outbound/emails", Access::SignedIn,
+               [&db, &options](Request& request) { return sendEmail(db, options, request); });
+
+    router.add("GET", "/api/outbound/emails", Access::SignedIn, [&db](Request& request) {
+        Pagination page = pageRequest(request, 20, 100);
+        auto count = db.prepare("SELECT COUNT(*) FROM outbound_emails WHERE user_id = ?1");
+        count.bindAll(request.userId);
+        count.step();
+        page.total = count.getInt(0);
+        auto query = db.prepare(std::string("SELECT ") + kOutboundColumns +
+                                " FROM outbound_emails WHERE user_id = ?1 ORDER BY created_at DESC, id DESC LIMIT ?2 OFFSET ?3");
+        query.bindAll(request.userId, page.perPage, page.offset());
+        Json list = Json::array();
+        while (query.step()) list.push_back(outboundEmailJson(db, query));
+        return pagedSuccess(std::move(list), page);
+    });
+
+    router.add("GET", "/api/outbound/emails/{id}", Access::SignedIn, [&db](Request& request) {
+        return success(deliveryDetails(db, request.userId, request.ids[0]));
+    });
+
+    router.add("GET", "/api/outbound/templates", Access::SignedIn, [&db](Request& request) {
+        auto query = db.prepare(std::string("SELECT ") + kTemplateColumns +
+                                " FROM templates WHERE user_id = ?1 ORDER BY id");
+        query.bindAll(request.userId);
+        Json list = Json::array();
+        while (query.step()) list.push_back(templateJson(query));
+        return success(std::move(list));
+    });
+
+    router.add("POST", "/api/outbound/templates", Access::SignedIn, [&db](Request& request) {
+        saveTemplate(db, request.userId, std::nullopt, bodyObject(request), false);
+        return success(ownedTemplate(db, request.userId, db.lastInsertId()), "Template created.", 201);
+    });
+
+    for (const char* method : {"PUT", "PATCH"}) {
+        const bool partial = std::string(method) == "PATCH";
+        router.add(method, "/api/outbound/templates/{id}", Access::SignedIn, [&db, partial](Request& request) {
+            saveTemplate(db, request.userId, request.ids[0], bodyObject(request), partial);
+            return success(ownedTemplate(db, request.userId, request.ids[0]), "Template updated.");
+        });
+    }
+
+    router.add("DELETE", "/api/outbound/templates/{id}", Access::SignedIn, [&db](Request& request) {
+        ownedTemplate(db, request.userId, request.ids[0]);
+        db.prepare("DELETE FROM templates WHERE id = ?1 AND user_id = ?2").bindAll(request.ids[0], request.userId).run();
+        return successMessage("Template deleted.");
+    });
+}
+
+}  // namespace quillhaven::standin

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "http.hpp"
+#include "options.hpp"
+#include "sqlite_db.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillhaven::standin {
+
+class Router;
+
+struct SessionTokens {
+    std::string token;
+    std::string refreshToken;
+    Json toJson() const { return Json{{"token", token}, {"refresh_token", refreshToken}}; }
+};
+
+// A message the service itself "sends" (verification links). Kept in memory so tests can read
+// the link the way a person would read their mail.
+struct SystemMail {
+    std::string to;
+    std::string subject;
+    std::string textBody;
+    std::string token;
+    int64_t createdAt = 0;
+};
+
+// Accounts, their tokens and the mail the service sends to them.
+class Accounts {
+public:
+    Accounts(Database& db, const Options& options) : db_(db), options_(options) {}
+
+    SessionTokens startSession(int64_t userId);
+    std::optional<int64_t> authenticate(const std::string& accessToken);
+    // Exchanges a refresh token for a new pair; the old refresh token stops working.
+    std::optional<SessionTokens> refresh(const std::string& refreshToken);
+    int expireAccessTokens();
+
+    std::optional<int64_t> findBySignIn(const std::string& identifier, const std::string& password);
+    std::optional<int64_t> findByEmail(const std::string& email);
+    int64_t create(const std::string& name, const std::string& email, const std::string& password,
+                   const std::string& companyName);
+    void sendVerificationMail(int64_t userId);
+    // Marks the owner's e-mail verified; false when the token is unknown, used or expired.
+    bool verifyEmail(const std::string& token);
+    Json currentUser(int64_t userId);
+
+    const std::vector<SystemMail>& systemMail() const { return systemMail_; }
+
+private:
+    std::string issueToken(int64_t userId, const char* kind, int64_t ttl);
+
+    Database& db_;
+    const Options& options_;
+    std::vector<SystemMail> systemMail_;
+};
+
+// What every family of routes needs.
+struct ServiceContext {
+    Database& db;
+    const Options& options;
+    Accounts& accounts;
+};
+
+void addAuthRoutes(Router& router, ServiceContext& context);
+void addReceivingRoutes(Router& router, ServiceContext& context);
+void addSendingRoutes(Router& router, ServiceContext& context);
+
+// A received message as the seed and the delivery control store it.
+struct IncomingAttachment {
+    std::string filename;
+    std::string contentType;
+    std::vector<unsigned char> data;
+};
+struct IncomingMail {
+    int64_t addressId = 0;
+    std::string fromAddr;
+    std::string subject;
+    std::optional<std::string> textBody;
+    std::optional<std::string> htmlBody;
+    int64_t receivedAt = 0;
+    bool isRead = false;
+    std::vector<IncomingAttachment> attachments;
+};
+int64_t storeInboundMessage(Database& db, const Options& options, const IncomingMail& mail);
+// The full "local@domain" of an inbound address, or nullopt when there is no such address.
+std::optional<std::string> inboundAddressText(Database& db, const Options& options, int64_t addressId);
+
+}  // namespace quillhaven::standin
