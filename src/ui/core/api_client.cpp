@@ -79,7 +79,10 @@ PagedResult paginatedData(const nlohmann::json& envelope) {
 }
 
 struct ApiClient::Renewal {
-    enum class Kind { Renewed, Refused, Unreachable } kind = Kind::Refused;
+    enum class Kind { Renewed, Refused, Unreachable };
+    Renewal() {}
+    Renewal(Kind k, std::string t) : kind(k), token(std::move(t)) {}
+    Kind kind = Kind::Refused;
     std::string token;
     std::exception_ptr error;
 };
@@ -151,7 +154,7 @@ Task<nlohmann::json> ApiClient::request(std::string path, RequestOptions options
 Task<ApiClient::Renewal> ApiClient::renew(std::string refusedToken) {
     // Another call renewed the session after this one was sent: use its token.
     if (auto current = getToken(); current && !current->empty() && *current != refusedToken)
-        co_return Renewal{Renewal::Kind::Renewed, *current, nullptr};
+        co_return Renewal(Renewal::Kind::Renewed, *current);
     auto outcome = refreshing_;
     if (!outcome) {
         outcome = std::make_shared<SharedOutcome<Renewal>>();

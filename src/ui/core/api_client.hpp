@@ -61,7 +61,11 @@ private:
     std::vector<ErrorItem> errors_;
 };
 
+// Not an aggregate on purpose: GCC 12 miscompiles aggregate temporaries passed by value to a
+// coroutine (the copy in the frame points into the caller's frame), and `request(path, {}, token)`
+// is exactly that. Types handed to coroutines as temporaries get a constructor.
 struct RequestOptions {
+    RequestOptions() {}
     std::string method = "GET";
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;  // already encoded
