@@ -65,9 +65,11 @@ std::optional<SessionTokens> Accounts::refresh(const std::string& refreshToken) 
     return session;
 }
 
-int Accounts::expireAccessTokens() {
+int Accounts::expireAccessTokens(bool alsoRefreshTokens) {
     const int64_t now = nowSeconds();
-    db_.prepare("UPDATE tokens SET expires_at = ?1 WHERE kind = 'access' AND expires_at > ?1")
+    db_.prepare(alsoRefreshTokens
+                    ? "UPDATE tokens SET expires_at = ?1 WHERE kind IN ('access', 'refresh') AND expires_at > ?1"
+                    : "UPDATE tokens SET expires_at = ?1 WHERE kind = 'access' AND expires_at > ?1")
         .bindAll(now)
         .run();
     return db_.changes();

@@ -17,9 +17,28 @@ Json sessionAnswer(Accounts& accounts, int64_t userId) {
     return data;
 }
 
+// A return address arrives decoded once from the query, so it may hold characters that are not
+// allowed in a Location header (a space in a state value); those are escaped, "%" is kept.
+std::string escapeUnsafe(const std::string& address) {
+    static constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
+    std::string out;
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c >= 0x7F || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            out += '%';
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // The sign-on page sends the browser back only to this computer: a native client listens on a
 // loopback port for the tokens, and nothing else may receive them.
-std::optional<std::string> loopbackReturnAddress(const std::string& address) {
+std::optional<std::string> loopbackReturnAddress(const std::string& given) {
+    const std::string address = escapeUnsafe(given);
     GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (!uri) return std::nullopt;
     std::optional<std::string> result;

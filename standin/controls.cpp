@@ -207,8 +207,11 @@ void addControlRoutes(Router& router, ControlState& controls, Database& db, Acco
         controls.requests.clear();
         return successMessage("Request log cleared.");
     });
-    router.add("POST", "/__standin/expire-tokens", Access::Public, [&accounts](Request&) {
-        return success(Json{{"expired", accounts.expireAccessTokens()}}, "Access tokens expired.");
+    router.add("POST", "/__standin/expire-tokens", Access::Public, [&accounts](Request& request) {
+        const Json body = bodyObject(request);
+        const bool refresh = body.is_object() && body.value("refresh", false);
+        return success(Json{{"expired", accounts.expireAccessTokens(refresh)}},
+                       refresh ? "Access and refresh tokens expired." : "Access tokens expired.");
     });
     router.add("GET", "/__standin/outbox", Access::Public, [&accounts](Request& request) {
         const auto to = request.query.find("to");

@@ -21,12 +21,9 @@ struct Request {
     std::string path;
     std::map<std::string, std::string> query;
     std::string body;
-    std::string contentType;
     bool hasAuthorization = false;
     std::optional<std::string> bearer;
     bool fromLoopback = false;
-    // Base address of this server as the caller reached it, e.g. "http://127.0.0.1:8787".
-    std::string origin;
 
     // Filled by the router: the numeric path segments in order, and the signed-in account.
     std::vector<int64_t> ids;

@@ -31,7 +31,12 @@ int runServer(const Options& options) {
     g_free(folder);
 
     Database db(options.dbPath);
-    if (migrate(db) == 0) seedDemoData(db, options);
+    if (migrate(db) == 0) {
+        seedDemoData(db, options);
+        // Printing the demo sign-in is the point here: it is how a person finds out how to sign in.
+        std::fprintf(stderr, "quillhaven-standin: new demo database %s\n  sign in as %s with password %s\n",
+                     options.dbPath.c_str(), options.demoEmail.c_str(), options.demoPassword.c_str());
+    }
 
     Accounts accounts(db, options);
     ServiceContext context{db, options, accounts};
@@ -46,12 +51,12 @@ int runServer(const Options& options) {
 
     Server server(router, controls);
     const unsigned port = server.listen(options.port);
-    std::printf("listening on http://127.0.0.1:%u\n", port);
-    std::fflush(stdout);
-
+    // Handlers first: whoever reads the line below may stop us right away.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const guint interrupt = g_unix_signal_add(SIGINT, quitLoop, loop);
     const guint terminate = g_unix_signal_add(SIGTERM, quitLoop, loop);
+    std::printf("listening on http://127.0.0.1:%u\n", port);
+    std::fflush(stdout);
     g_main_loop_run(loop);
     g_source_remove(interrupt);
     g_source_remove(terminate);

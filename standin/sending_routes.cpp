@@ -2,7 +2,6 @@
 #include "router.hpp"
 #include "service.hpp"
 
-#include <regex>
 #include <set>
 
 namespace quillhaven::standin {
@@ -69,25 +68,41 @@ std::string requiredText(const Json& body, const char* key, const char* message)
     return *value;
 }
 
-const std::regex& placeholderPattern() {
-    static const std::regex pattern(R"(\{\{\s*([A-Za-z0-9_.\-]+)\s*\}\})");
-    return pattern;
+bool isPlaceholderNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
 }
 
-// Fills every {{name}} placeholder; a name without a value is refused.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Fills every {{name}} placeholder (white space allowed inside the braces); a name without a
+// value is refused. Text that only looks similar ("{{ two words }}") stays as it is.
 std::string fillPlaceholders(const std::string& text, const Json& variables) {
     std::string out;
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), placeholderPattern()), end; it != end; ++it) {
-        const std::string name = (*it)[1];
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t open = text.find("{{", pos);
+        if (open == std::string::npos) break;
+        size_t cursor = open + 2;
+        while (cursor < text.size() && isBlank(text[cursor])) ++cursor;
+        const size_t nameStart = cursor;
+        while (cursor < text.size() && isPlaceholderNameChar(text[cursor])) ++cursor;
+        const size_t nameEnd = cursor;
+        while (cursor < text.size() && isBlank(text[cursor])) ++cursor;
+        if (nameEnd == nameStart || text.compare(cursor, 2, "}}") != 0) {
+            out.append(text, pos, open + 1 - pos);
+            pos = open + 1;
+            continue;
+        }
+        const std::string name = text.substr(nameStart, nameEnd - nameStart);
         const auto value = stringField(variables, name.c_str());
         if (!value)
             throw ApiFailure(422, "Enter a value for the template variable " + name + ".", "VALIDATION_ERROR");
-        out.append(last, (*it)[0].first);
+        out.append(text, pos, open - pos);
         out += *value;
-        last = (*it)[0].second;
+        pos = cursor + 2;
     }
-    out.append(last, text.cend());
+    out.append(text, pos, std::string::npos);
     return out;
 }
 

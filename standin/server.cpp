@@ -42,8 +42,6 @@ Request buildRequest(SoupServerMessage* message, const char* path, GHashTable* q
         g_bytes_unref(bytes);
     }
     SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
-    if (const char* type = soup_message_headers_get_content_type(headers, nullptr))
-        request.contentType = type;
     if (const char* authorization = soup_message_headers_get_one(headers, "Authorization")) {
         request.hasAuthorization = true;
         const std::string value = authorization;
@@ -51,8 +49,6 @@ Request buildRequest(SoupServerMessage* message, const char* path, GHashTable* q
             request.bearer = trim(value.substr(7));
     }
     request.fromLoopback = isLoopbackPeer(message);
-    GUri* uri = soup_server_message_get_uri(message);
-    request.origin = "http://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
     return request;
 }
 
@@ -190,6 +186,9 @@ void Server::answer(SoupServerMessage* message, const Reply& reply) {
     for (const auto& [name, value] : reply.headers)
         soup_message_headers_replace(headers, name.c_str(), value.c_str());
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    // One request per connection: a client then never retries a dropped request on a reused
+    // connection behind the test's back, so injected drops always reach it.
+    soup_message_headers_replace(headers, "Connection", "close");
     soup_server_message_set_status(message, reply.status, nullptr);
     soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY,
                                      reply.body.data(), reply.body.size());

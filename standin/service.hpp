@@ -37,7 +37,8 @@ public:
     std::optional<int64_t> authenticate(const std::string& accessToken);
     // Exchanges a refresh token for a new pair; the old refresh token stops working.
     std::optional<SessionTokens> refresh(const std::string& refreshToken);
-    int expireAccessTokens();
+    // Ends every access token now (and every refresh token too when asked).
+    int expireAccessTokens(bool alsoRefreshTokens = false);
 
     std::optional<int64_t> findBySignIn(const std::string& identifier, const std::string& password);
     std::optional<int64_t> findByEmail(const std::string& email);
