@@ -13,7 +13,10 @@
 #include "host/startup.hpp"
 #include "host/tray.hpp"
 #include "quillhaven/settings.hpp"
+#include "ui/auth/sso_listener.hpp"
 #include "ui/core/api_client.hpp"
+#include "ui/core/events.hpp"
+#include "ui/core/preferences.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
 
@@ -48,9 +51,32 @@ int runApplication() {
 
     Router router("/");
     ApiClient api(settings::kApiBaseUrl, *store, &router);
-    AppContext context{api, router, *store};
+    HeronSignOn heronSignOn(api.baseUrl(), router);
+    EventBus events;
+    Preferences preferences(*store);
+    AppContext context{api, router, *store, events, preferences, notifier.get(), &heronSignOn};
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Tray> tray;
+    // The sign-on ends in the browser: bring the window back when its tokens arrive.
+    auto bringBack = [&window] {
+        if (window) window->present();
+    };
+    heronSignOn.signalReturned().connect(bringBack);
+    // A click on a new-mail notification: the window comes forward; the notification centre
+    // opens the message.
+    notifier->signalActivated().connect([bringBack](const std::string&) { bringBack(); });
+
+    // The tray entry is built once the window is on screen, so that loading the indicator
+    // library never delays the first frame.
+    auto setupTray = [&] {
+        if (tray) return;
+        try {
+            tray = Tray::create(settings::kAppId,
+                                [&app](const std::string& id) { handleTrayMenuEvent(*app.operator->(), id); });
+        } catch (const std::exception& e) {
+            fatal(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
+        }
+    };
 
     app->signal_activate().connect([&] {
         if (window) {  // a second launch brings the running window forward
@@ -61,12 +87,13 @@ int runApplication() {
         applyStyles(generated.css);
         window = std::make_unique<MainWindow>(context, &makeScreen);
         app->add_window(*window);
+        window->signal_map_event().connect(
+            [setupTray](GdkEventAny*) {
+                setupTray();
+                return false;
+            },
+            false);
         window->show();
-        try {
-            tray = Tray::create(settings::kAppId, [&app](const std::string& id) { handleTrayMenuEvent(*app.operator->(), id); });
-        } catch (const std::exception& e) {
-            fatal(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
-        }
     });
 
     const int status = app->run();

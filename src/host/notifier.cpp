@@ -17,16 +17,14 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kDefaultAction = "default";
 
 // D-Bus strings must be UTF-8; text from the network is not trusted to be.
-Glib::ustring validUtf8(const std::string& text)
-{
+Glib::ustring validUtf8(const std::string& text) {
     gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
     Glib::ustring result(valid);
     g_free(valid);
     return result;
 }
 
-Glib::ustring iconName()
-{
+Glib::ustring iconName() {
     auto app = Gio::Application::get_default();
     if (app && !app->get_id().empty()) return app->get_id();
     return "mail-unread";
@@ -63,8 +61,7 @@ struct Notifier::State : std::enable_shared_from_this<State> {
     void onSignal(const Glib::ustring& member, Glib::VariantContainerBase parameters);
 };
 
-void Notifier::State::connect()
-{
+void Notifier::State::connect() {
     Gio::DBus::Connection::get(
         Gio::DBus::BUS_TYPE_SESSION,
         [weak = weak()](Glib::RefPtr<Gio::AsyncResult>& result) {
@@ -79,8 +76,7 @@ void Notifier::State::connect()
         cancellable);
 }
 
-void Notifier::State::onBus(Glib::RefPtr<Gio::DBus::Connection> bus)
-{
+void Notifier::State::onBus(Glib::RefPtr<Gio::DBus::Connection> bus) {
     connection = std::move(bus);
     this->bus = connection ? Bus::Ready : Bus::Failed;
     if (connection) {
@@ -111,16 +107,14 @@ void Notifier::State::onBus(Glib::RefPtr<Gio::DBus::Connection> bus)
     for (auto& step : steps) step();
 }
 
-void Notifier::State::whenBus(std::function<void()> step)
-{
+void Notifier::State::whenBus(std::function<void()> step) {
     if (bus == Bus::Connecting)
         waitingForBus.push_back(std::move(step));
     else
         step();
 }
 
-void Notifier::State::close()
-{
+void Notifier::State::close() {
     cancellable->cancel();
     if (nameWatch) Gio::DBus::unwatch_name(nameWatch);
     if (connection) {
@@ -130,8 +124,7 @@ void Notifier::State::close()
     nameWatch = actionSubscription = closedSubscription = 0;
 }
 
-void Notifier::State::onSignal(const Glib::ustring& member, Glib::VariantContainerBase parameters)
-{
+void Notifier::State::onSignal(const Glib::ustring& member, Glib::VariantContainerBase parameters) {
     try {
         if (member == "ActionInvoked" && parameters.get_type_string() == "(us)") {
             const auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<guint32>>(parameters.get_child(0)).get();
@@ -149,8 +142,7 @@ void Notifier::State::onSignal(const Glib::ustring& member, Glib::VariantContain
     }
 }
 
-void Notifier::State::askCapabilities(std::function<void()> next)
-{
+void Notifier::State::askCapabilities(std::function<void()> next) {
     if (bodyMarkup) {
         next();
         return;
@@ -162,9 +154,9 @@ void Notifier::State::askCapabilities(std::function<void()> next)
             if (!self) return;
             try {
                 auto reply = self->connection->call_finish(result);
-                auto caps = Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(
-                                reply.get_child(0))
-                                .get();
+                auto caps =
+                    Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(reply.get_child(0))
+                        .get();
                 self->bodyMarkup = std::find(caps.begin(), caps.end(), "body-markup") != caps.end();
             } catch (const Glib::Error&) {
                 // Plain text is the safe guess; the Notify call that follows reports its own failure.
@@ -175,8 +167,7 @@ void Notifier::State::askCapabilities(std::function<void()> next)
         cancellable, kBusName);
 }
 
-void Notifier::State::notify(const Glib::ustring& title, const Glib::ustring& body, const std::string& key)
-{
+void Notifier::State::notify(const Glib::ustring& title, const Glib::ustring& body, const std::string& key) {
     std::vector<Glib::ustring> actions;
     if (!key.empty()) actions = {kDefaultAction, "Open"};
     std::map<Glib::ustring, Glib::VariantBase> hints{
@@ -211,23 +202,13 @@ void Notifier::State::notify(const Glib::ustring& title, const Glib::ustring& bo
         cancellable, kBusName);
 }
 
-Notifier::Notifier() : state_(std::make_shared<State>())
-{
-    state_->connect();
-}
+Notifier::Notifier() : state_(std::make_shared<State>()) { state_->connect(); }
 
-Notifier::~Notifier()
-{
-    state_->close();
-}
+Notifier::~Notifier() { state_->close(); }
 
-bool Notifier::isPermissionGranted() const
-{
-    return state_->serverPresent;
-}
+bool Notifier::isPermissionGranted() const { return state_->serverPresent; }
 
-void Notifier::requestPermission(std::function<void(bool granted)> done)
-{
+void Notifier::requestPermission(std::function<void(bool granted)> done) {
     state_->whenBus([weak = state_->weak(), done = std::move(done)] {
         auto self = weak.lock();
         if (!self) return;
@@ -256,8 +237,7 @@ void Notifier::requestPermission(std::function<void(bool granted)> done)
     });
 }
 
-void Notifier::show(const std::string& title, const std::string& body, const std::string& defaultActionKey)
-{
+void Notifier::show(const std::string& title, const std::string& body, const std::string& defaultActionKey) {
     state_->whenBus([weak = state_->weak(), title = validUtf8(title), body = validUtf8(body), defaultActionKey] {
         auto self = weak.lock();
         if (!self || !self->connection) return;
@@ -267,9 +247,6 @@ void Notifier::show(const std::string& title, const std::string& body, const std
     });
 }
 
-sigc::signal<void(std::string)>& Notifier::signalActivated()
-{
-    return state_->activated;
-}
+sigc::signal<void(std::string)>& Notifier::signalActivated() { return state_->activated; }
 
 }  // namespace quillhaven::host

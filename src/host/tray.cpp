@@ -12,8 +12,9 @@
 namespace quillhaven::host {
 namespace {
 
-// The indicator library has no headers on every system we run on, and is optional at build
-// time, so it is loaded at run time and these few entry points are declared here.
+// The indicator library is found at run time (Ayatana's, or the older one where that is what
+// the desktop has), so its development headers are not needed: these few entry points are
+// declared here.
 using AppIndicatorNew = void* (*)(const char* id, const char* iconName, int category);
 using AppIndicatorSetStatus = void (*)(void* indicator, int status);
 using AppIndicatorSetMenu = void (*)(void* indicator, GtkMenu* menu);
@@ -27,8 +28,7 @@ struct IndicatorLibrary {
     AppIndicatorSetMenu setMenu = nullptr;
 };
 
-const IndicatorLibrary& indicatorLibrary()
-{
+const IndicatorLibrary& indicatorLibrary() {
     static const IndicatorLibrary library = [] {
         // Never closed: the library registers GTypes, which cannot be unloaded.
         void* handle = nullptr;
@@ -58,8 +58,7 @@ const IndicatorLibrary& indicatorLibrary()
 
 // The timestamp GTK itself would use for a focus request that no event of ours caused: without
 // one, window managers may refuse to move the focus.
-guint32 focusTime(const Glib::RefPtr<Gdk::Window>& window)
-{
+guint32 focusTime(const Glib::RefPtr<Gdk::Window>& window) {
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_DISPLAY(window->get_display()->gobj()))
         return gdk_x11_display_get_user_time(window->get_display()->gobj());
@@ -67,26 +66,49 @@ guint32 focusTime(const Glib::RefPtr<Gdk::Window>& window)
     return gtk_get_current_event_time();
 }
 
-struct MenuItemSpec {
+void focus(const Glib::RefPtr<Gdk::Window>& window) { window->focus(focusTime(window)); }
+
+// The focus can only go to a window that is on screen; a window that was hidden gets it once
+// it is mapped.
+void focusWhenOnScreen(Gtk::Window& window) {
+    auto gdkWindow = window.get_window();
+    if (gdkWindow && !(gdkWindow->get_state() & Gdk::WINDOW_STATE_WITHDRAWN)) {
+        focus(gdkWindow);
+        return;
+    }
+    auto once = std::make_shared<sigc::connection>();
+    *once = window.signal_map_event().connect([&window, once](GdkEventAny*) {
+        // Disconnecting releases this closure: keep what is needed on the stack first.
+        Gtk::Window& mapped = window;
+        const auto connection = once;
+        connection->disconnect();
+        try {
+            if (auto gdkWindow = mapped.get_window()) focus(gdkWindow);
+        } catch (...) {
+        }
+        return false;
+    });
+}
+
+struct TrayItem {
     const char* id;
     const char* label;
 };
-constexpr MenuItemSpec kMenuItems[] = {
+constexpr TrayItem kTrayItems[] = {
     {"open", "Open Quillhaven"},
     {"quit", "Quit Quillhaven"},
 };
 
 }  // namespace
 
-std::unique_ptr<Tray> Tray::create(const std::string& appId, MenuHandler handler)
-{
+std::unique_ptr<Tray> Tray::create(const std::string& appId, MenuHandler handler) {
     const IndicatorLibrary& library = indicatorLibrary();
 
     std::unique_ptr<Tray> tray(new Tray);
     tray->menu_ = std::make_unique<Gtk::Menu>();
-    for (const auto& spec : kMenuItems) {
-        auto* item = Gtk::make_managed<Gtk::MenuItem>(spec.label);
-        item->signal_activate().connect([handler, id = std::string(spec.id)] { handler(id); });
+    for (const auto& trayItem : kTrayItems) {
+        auto* item = Gtk::make_managed<Gtk::MenuItem>(trayItem.label);
+        item->signal_activate().connect([handler, id = std::string(trayItem.id)] { handler(id); });
         tray->menu_->append(*item);
     }
     // The indicator exports only visible items.
@@ -102,14 +124,12 @@ std::unique_ptr<Tray> Tray::create(const std::string& appId, MenuHandler handler
 
 Tray::Tray() = default;
 
-Tray::~Tray()
-{
+Tray::~Tray() {
     // The indicator holds a reference to the menu: release it before the menu goes.
     if (indicator_) g_object_unref(indicator_);
 }
 
-void handleTrayMenuEvent(Gtk::Application& app, const std::string& itemId)
-{
+void handleTrayMenuEvent(Gtk::Application& app, const std::string& itemId) {
     if (itemId == "open") {
         for (Gtk::Window* window : app.get_windows()) {
             if (window->get_name() != "main" && window->get_role() != "main") continue;
@@ -120,7 +140,7 @@ void handleTrayMenuEvent(Gtk::Application& app, const std::string& itemId)
             } catch (...) {
             }
             try {
-                if (auto gdkWindow = window->get_window()) gdkWindow->focus(focusTime(gdkWindow));
+                focusWhenOnScreen(*window);
             } catch (...) {
             }
             return;

@@ -10,14 +10,15 @@ namespace quillhaven::test {
 // Runs the default main loop until `done` holds, looking again at least every 20 ms for
 // conditions outside this process. The limit only keeps a broken build from hanging the suite;
 // no test depends on how long anything takes.
-inline bool runUntil(const std::function<bool()>& done, unsigned limitSeconds = 20)
-{
+inline bool runUntil(const std::function<bool()>& done, unsigned limitSeconds = 20) {
     auto context = Glib::MainContext::get_default();
     bool expired = false;
-    auto limit = Glib::signal_timeout().connect_seconds([&expired] {
-        expired = true;
-        return false;
-    }, limitSeconds);
+    auto limit = Glib::signal_timeout().connect_seconds(
+        [&expired] {
+            expired = true;
+            return false;
+        },
+        limitSeconds);
     auto wake = Glib::signal_timeout().connect([] { return true; }, 20);
     while (!done() && !expired) context->iteration(true);
     wake.disconnect();

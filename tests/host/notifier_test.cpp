@@ -1,18 +1,19 @@
 // The notifier against python-dbusmock's notification daemon on the private session bus.
 
 #include "host/notifier.hpp"
-#include "main_loop.hpp"
 
 #include <giomm.h>
 #include <glibmm.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
+
+#include "main_loop.hpp"
 
 namespace quillhaven::host {
 namespace {
@@ -22,16 +23,14 @@ using test::runUntil;
 constexpr const char* kName = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 
-Glib::VariantBase unwrap(const Glib::VariantBase& boxed)
-{
+Glib::VariantBase unwrap(const Glib::VariantBase& boxed) {
     Glib::VariantBase inner;
     Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::VariantBase>>(boxed).get(inner);
     return inner;
 }
 
 template <typename T>
-T value(const Glib::VariantBase& variant)
-{
+T value(const Glib::VariantBase& variant) {
     return Glib::VariantBase::cast_dynamic<Glib::Variant<T>>(variant).get();
 }
 
@@ -50,17 +49,21 @@ class NotifierTest : public testing::Test {
 protected:
     void TearDown() override { stopDaemon(); }
 
-    void startDaemon(const std::string& capabilities)
-    {
-        const std::vector<std::string> argv{
-            QUILLHAVEN_TEST_PYTHON, "-m", "dbusmock", "--template", "notification_daemon",
-            "-p", R"({"capabilities": ")" + capabilities + R"("})"};
-        Glib::spawn_async("", argv, Glib::SPAWN_DO_NOT_REAP_CHILD, Glib::SlotSpawnChildSetup(), &daemon_);
+    void startDaemon(const std::string& capabilities) {
+        const std::vector<std::string> argv{QUILLHAVEN_TEST_PYTHON,
+                                            "-m",
+                                            "dbusmock",
+                                            "--template",
+                                            "notification_daemon",
+                                            "-p",
+                                            R"({"capabilities": ")" + capabilities + R"("})"};
+        // The daemon logs every call on standard output; the test reads them over the bus instead.
+        Glib::spawn_async("", argv, Glib::SPAWN_DO_NOT_REAP_CHILD | Glib::SPAWN_STDOUT_TO_DEV_NULL,
+                          Glib::SlotSpawnChildSetup(), &daemon_);
         ASSERT_TRUE(runUntil([this] { return nameHasOwner(); })) << "the mock daemon did not appear";
     }
 
-    void stopDaemon()
-    {
+    void stopDaemon() {
         if (!daemon_) return;
         kill(daemon_, SIGTERM);
         waitpid(daemon_, nullptr, 0);
@@ -68,15 +71,13 @@ protected:
         daemon_ = 0;
     }
 
-    bool nameHasOwner()
-    {
+    bool nameHasOwner() {
         auto reply = bus_->call_sync("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
                                      tuple(Glib::Variant<Glib::ustring>::create(kName)), "org.freedesktop.DBus");
         return value<bool>(reply.get_child(0));
     }
 
-    std::vector<NotifyCall> notifyCalls()
-    {
+    std::vector<NotifyCall> notifyCalls() {
         auto reply = bus_->call_sync(kPath, "org.freedesktop.DBus.Mock", "GetMethodCalls",
                                      tuple(Glib::Variant<Glib::ustring>::create("Notify")), kName);
         auto calls = Glib::VariantBase::cast_dynamic<Glib::VariantContainerBase>(reply.get_child(0));
@@ -88,37 +89,33 @@ protected:
             std::optional<std::string> soundName;
             if (auto found = hints.find("sound-name"); found != hints.end())
                 soundName = value<Glib::ustring>(found->second);
-            result.push_back({value<Glib::ustring>(unwrap(args.get_child(0))),
-                              value<guint32>(unwrap(args.get_child(1))),
-                              value<Glib::ustring>(unwrap(args.get_child(3))),
-                              value<Glib::ustring>(unwrap(args.get_child(4))),
-                              value<std::vector<Glib::ustring>>(unwrap(args.get_child(5))), soundName,
-                              value<gint32>(unwrap(args.get_child(7)))});
+            result.push_back(
+                {value<Glib::ustring>(unwrap(args.get_child(0))), value<guint32>(unwrap(args.get_child(1))),
+                 value<Glib::ustring>(unwrap(args.get_child(3))), value<Glib::ustring>(unwrap(args.get_child(4))),
+                 value<std::vector<Glib::ustring>>(unwrap(args.get_child(5))), soundName,
+                 value<gint32>(unwrap(args.get_child(7)))});
         }
         return result;
     }
 
-    void emitActionInvoked(guint32 id, const std::string& action)
-    {
+    void emitActionInvoked(guint32 id, const std::string& action) {
         std::vector<Glib::VariantBase> args{
             Glib::Variant<Glib::VariantBase>::create(Glib::Variant<guint32>::create(id)),
             Glib::Variant<Glib::VariantBase>::create(Glib::Variant<Glib::ustring>::create(action))};
-        bus_->call_sync(kPath, "org.freedesktop.DBus.Mock", "EmitSignal",
-                        tuple(Glib::Variant<Glib::ustring>::create(kName),
-                              Glib::Variant<Glib::ustring>::create("ActionInvoked"),
-                              Glib::Variant<Glib::ustring>::create("us"),
-                              Glib::Variant<std::vector<Glib::VariantBase>>::create(args)),
-                        kName);
+        bus_->call_sync(
+            kPath, "org.freedesktop.DBus.Mock", "EmitSignal",
+            tuple(Glib::Variant<Glib::ustring>::create(kName), Glib::Variant<Glib::ustring>::create("ActionInvoked"),
+                  Glib::Variant<Glib::ustring>::create("us"),
+                  Glib::Variant<std::vector<Glib::VariantBase>>::create(args)),
+            kName);
     }
 
     template <typename... Items>
-    static Glib::VariantContainerBase tuple(const Items&... items)
-    {
+    static Glib::VariantContainerBase tuple(const Items&... items) {
         return Glib::VariantContainerBase::create_tuple(std::vector<Glib::VariantBase>{items...});
     }
 
-    static std::optional<bool> askPermission(Notifier& notifier)
-    {
+    static std::optional<bool> askPermission(Notifier& notifier) {
         std::optional<bool> answer;
         notifier.requestPermission([&answer](bool granted) { answer = granted; });
         if (!runUntil([&answer] { return answer.has_value(); })) ADD_FAILURE() << "requestPermission never answered";
@@ -129,8 +126,7 @@ protected:
     Glib::Pid daemon_ = 0;
 };
 
-TEST_F(NotifierTest, PermissionFollowsTheNotificationServer)
-{
+TEST_F(NotifierTest, PermissionFollowsTheNotificationServer) {
     Notifier notifier;
     EXPECT_EQ(askPermission(notifier), false);
     EXPECT_FALSE(notifier.isPermissionGranted());
@@ -152,8 +148,7 @@ struct ShowCase {
 
 class NotifierShowTest : public NotifierTest, public testing::WithParamInterface<ShowCase> {};
 
-TEST_P(NotifierShowTest, SendsOneNotificationAndReportsItsClick)
-{
+TEST_P(NotifierShowTest, SendsOneNotificationAndReportsItsClick) {
     startDaemon(GetParam().capabilities);
     Notifier notifier;
     std::vector<std::string> activated;
@@ -181,13 +176,12 @@ TEST_P(NotifierShowTest, SendsOneNotificationAndReportsItsClick)
     EXPECT_EQ(calls[0].expireTimeout, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BodyMarkup, NotifierShowTest,
-    testing::Values(ShowCase{"body", "Ann <ann@x.tz> · support@desk.tz & co"},
-                    ShowCase{"body body-markup", "Ann &lt;ann@x.tz&gt; · support@desk.tz &amp; co"}));
+INSTANTIATE_TEST_SUITE_P(BodyMarkup, NotifierShowTest,
+                         testing::Values(ShowCase{"body", "Ann <ann@x.tz> · support@desk.tz & co"},
+                                         ShowCase{"body body-markup",
+                                                  "Ann &lt;ann@x.tz&gt; · support@desk.tz &amp; co"}));
 
-TEST_F(NotifierTest, OnlyNotificationsWithAKeyAreClickable)
-{
+TEST_F(NotifierTest, OnlyNotificationsWithAKeyAreClickable) {
     startDaemon("body");
     Notifier notifier;
     std::vector<std::string> activated;
@@ -207,15 +201,13 @@ TEST_F(NotifierTest, OnlyNotificationsWithAKeyAreClickable)
     EXPECT_EQ(activated, std::vector<std::string>{"key2"});
 }
 
-TEST_F(NotifierTest, ShowingWithoutAServerIsHarmless)
-{
+TEST_F(NotifierTest, ShowingWithoutAServerIsHarmless) {
     Notifier notifier;
     notifier.show("Nobody listens", "body", "key");
     EXPECT_EQ(askPermission(notifier), false);
 }
 
-TEST_F(NotifierTest, AnswersArrivingAfterDestructionAreDropped)
-{
+TEST_F(NotifierTest, AnswersArrivingAfterDestructionAreDropped) {
     startDaemon("body");
     bool lateAnswer = false;
     {

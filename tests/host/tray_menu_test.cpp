@@ -1,14 +1,14 @@
 // The tray menu handler against a real application and windows on the test display.
 
-#include "host/tray.hpp"
-#include "main_loop.hpp"
-
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "host/tray.hpp"
+#include "main_loop.hpp"
 
 namespace quillhaven::host {
 namespace {
@@ -27,27 +27,28 @@ struct RunResult {
 };
 
 RunResult runApplication(const std::function<void(Gtk::Application&, Windows&)>& body,
-                         const std::function<void(Windows&)>& makeWindows)
-{
+                         const std::function<void(Windows&)>& makeWindows) {
     auto app = Gtk::Application::create("tz.co.quillhaven.HostTest", Gio::APPLICATION_NON_UNIQUE);
     Windows windows;
     bool stillRunning = false;
+    sigc::connection afterBody;
     app->signal_activate().connect([&] {
         makeWindows(windows);
         for (auto* window : {windows.main.get(), windows.other.get()})
             if (window) app->add_window(*window);
         body(*app.get(), windows);
-        Glib::signal_idle().connect_once([&] {
+        afterBody = Glib::signal_idle().connect([&] {
             stillRunning = true;
             app->quit();
+            return false;
         });
     });
     const int status = app->run();
+    afterBody.disconnect();
     return {status, stillRunning};
 }
 
-std::unique_ptr<Gtk::ApplicationWindow> window(const std::string& name, const std::string& role)
-{
+std::unique_ptr<Gtk::ApplicationWindow> window(const std::string& name, const std::string& role) {
     auto window = std::make_unique<Gtk::ApplicationWindow>();
     window->set_name(name);
     window->set_role(role);
@@ -64,8 +65,7 @@ struct OpenCase {
 
 class TrayMenuOpenTest : public testing::TestWithParam<OpenCase> {};
 
-TEST_P(TrayMenuOpenTest, ShowsOnlyTheMainWindow)
-{
+TEST_P(TrayMenuOpenTest, ShowsOnlyTheMainWindow) {
     const auto& param = GetParam();
     bool mainVisible = false;
     bool otherVisible = false;
@@ -85,42 +85,54 @@ TEST_P(TrayMenuOpenTest, ShowsOnlyTheMainWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrayMenuOpenTest,
-                         testing::Values(OpenCase{"open", "main", "main", true},
-                                         OpenCase{"open", "main", "", true},
+                         testing::Values(OpenCase{"open", "main", "main", true}, OpenCase{"open", "main", "", true},
                                          OpenCase{"open", "", "main", true},
                                          OpenCase{"open", "mainwindow", "main-window", false},
                                          OpenCase{"Open", "main", "main", false},
-                                         OpenCase{"open ", "main", "main", false},
-                                         OpenCase{"", "main", "main", false},
+                                         OpenCase{"open ", "main", "main", false}, OpenCase{"", "main", "main", false},
                                          OpenCase{"show", "main", "main", false}));
 
-TEST(TrayMenuTest, OpenFocusesTheMainWindowAboveAnother)
-{
-    bool focused = false;
+bool onScreen(Gtk::Window& window) {
+    auto gdkWindow = window.get_window();
+    return gdkWindow && !(gdkWindow->get_state() & Gdk::WINDOW_STATE_WITHDRAWN);
+}
+
+// "Open" takes the focus from another window, whether the main window was hidden or behind it.
+class TrayMenuFocusTest : public testing::TestWithParam<bool /*main window shown before*/> {};
+
+TEST_P(TrayMenuFocusTest, OpenFocusesTheMainWindow) {
+    bool otherFocused = false;
+    bool mainFocused = false;
     runApplication(
         [&](Gtk::Application& app, Windows& windows) {
-            windows.main->show();
-            windows.other->present();
-            ASSERT_TRUE(test::runUntil([&] { return windows.other->has_toplevel_focus(); }));
+            windows.other->show();
+            if (GetParam()) windows.main->show();
+            ASSERT_TRUE(
+                test::runUntil([&] { return onScreen(*windows.other) && (!GetParam() || onScreen(*windows.main)); }));
+            windows.other->get_window()->focus(GDK_CURRENT_TIME);
+            otherFocused = test::runUntil([&] { return windows.other->has_toplevel_focus(); });
+
             handleTrayMenuEvent(app, "open");
-            focused = test::runUntil([&] { return windows.main->has_toplevel_focus(); });
+            mainFocused = test::runUntil([&] { return windows.main->has_toplevel_focus(); });
         },
         [](Windows& windows) {
             windows.main = window("main", "main");
             windows.other = window("other", "other");
         });
-    EXPECT_TRUE(focused);
+    ASSERT_TRUE(otherFocused);
+    EXPECT_TRUE(mainFocused);
 }
 
-TEST(TrayMenuTest, OpenWithoutAMainWindowDoesNothing)
-{
+INSTANTIATE_TEST_SUITE_P(MainWindow, TrayMenuFocusTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Behind" : "Hidden"; });
+
+TEST(TrayMenuTest, OpenWithoutAMainWindowDoesNothing) {
     const auto result = runApplication([](Gtk::Application& app, Windows&) { handleTrayMenuEvent(app, "open"); },
                                        [](Windows& windows) { windows.other = window("other", "other"); });
     EXPECT_TRUE(result.stillRunningAfterBody);
 }
 
-TEST(TrayMenuTest, QuitEndsTheApplicationWithStatusZero)
-{
+TEST(TrayMenuTest, QuitEndsTheApplicationWithStatusZero) {
     const auto result = runApplication([](Gtk::Application& app, Windows&) { handleTrayMenuEvent(app, "quit"); },
                                        [](Windows& windows) {
                                            windows.main = window("main", "main");

@@ -1,0 +1,282 @@
+"""Runs the real quillhaven binary inside the private X display and session bus that the test
+command provides (xvfb-run -a dbus-run-session), with its own temporary XDG folders.
+
+Only the standard library, python-gi and the X utilities (xwininfo, xprop) are used here; X
+client messages go through libX11 directly because no window manager runs on the test display.
+"""
+
+import argparse
+import atexit
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from gi.repository import Gio, GLib
+
+TITLE = "Quillhaven Email Workspace"
+
+# Generous limits for a loaded CI machine; they bound a hang, they are not measurements.
+LIMIT = 30.0
+
+
+def wait_until(predicate, what, limit=LIMIT):
+    """Polls `predicate` (iterating the default GLib context) until it returns a true value."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + limit
+    while True:
+        while context.pending():
+            context.iteration(False)
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.05)
+
+
+def session_bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def name_has_owner(name):
+    reply = session_bus().call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        GLib.Variant("(s)", (name,)), GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, -1, None)
+    return reply.unpack()[0]
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True, help="path of the quillhaven binary")
+    parser.add_argument("--standin", help="path of the quillhaven-standin binary")
+    arguments, rest = parser.parse_known_args()
+    sys.argv[1:] = rest
+    return arguments
+
+
+_accessibility_launcher = None
+
+
+def _start_accessibility_bus(env):
+    """One accessibility bus for the whole test process: pyatspi keeps its connection to the
+    first one it meets, so a second bus would be invisible to it."""
+    global _accessibility_launcher
+    if _accessibility_launcher is not None:
+        return
+    _accessibility_launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                               env=env)
+    atexit.register(_stop_accessibility_bus)
+    wait_until(lambda: name_has_owner("org.a11y.Bus"), "the accessibility bus")
+
+
+def _stop_accessibility_bus():
+    if _accessibility_launcher.poll() is None:
+        _accessibility_launcher.terminate()
+        _accessibility_launcher.wait(timeout=10)
+
+
+class AppSession:
+    """The application process with a clean environment; `accessible` adds the AT-SPI bus."""
+
+    def __init__(self, app, accessible=False, home=None):
+        """`home`: a folder of the caller's to keep the per-user state in across sessions (the
+        caller removes it); by default a fresh one that goes away with the session."""
+        self.app = app
+        self.accessible = accessible
+        self.owns_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="quillhaven-e2e-")
+        self.env = dict(os.environ)
+        for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
+            folder = os.path.join(self.home, variable.lower())
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+            self.env[variable] = folder
+        self.env.update(LC_ALL="C.UTF-8", TZ="UTC", GSETTINGS_BACKEND="memory")
+        self.env.pop("NO_AT_BRIDGE", None)
+        if accessible:
+            self.env["GTK_MODULES"] = "gail:atk-bridge"
+        else:
+            self.env.pop("GTK_MODULES", None)
+            self.env["NO_AT_BRIDGE"] = "1"
+        self.process = None
+
+    def __enter__(self):
+        if self.accessible:
+            _start_accessibility_bus(self.env)
+        self.process = subprocess.Popen([self.app], env=self.env)
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.process,):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if self.owns_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+        return False
+
+    def wait_for_exit(self, what):
+        """Returns the exit status; fails when the process keeps running."""
+        try:
+            return self.process.wait(timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("quillhaven kept running after " + what) from None
+
+    def assert_running(self, what):
+        status = self.process.poll()
+        if status is not None:
+            raise AssertionError("quillhaven ended (status %s) after %s" % (status, what))
+
+
+# --- X11 ---------------------------------------------------------------------------------------
+
+def find_toplevel(title=TITLE):
+    """The X id of the top-level window with exactly this title, or None."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    for line in tree.splitlines():
+        match = re.match(r'\s*(0x[0-9a-f]+) "(.*)": ', line)
+        if match and match.group(2) == title:
+            return int(match.group(1), 16)
+    return None
+
+
+def window_info(window):
+    out = subprocess.run(["xwininfo", "-id", hex(window)], capture_output=True, text=True, check=True).stdout
+    fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(.*)$", out, re.MULTILINE))
+    return {"width": int(fields["Width"]), "height": int(fields["Height"]), "map_state": fields["Map State"]}
+
+
+def normal_hints(window):
+    """WM_NORMAL_HINTS as xprop prints them: {'minimum size': (w, h), 'maximum size': ...}."""
+    out = subprocess.run(["xprop", "-id", hex(window), "WM_NORMAL_HINTS"],
+                         capture_output=True, text=True, check=True).stdout
+    return {name: (int(w), int(h))
+            for name, w, h in re.findall(r"program specified (\w+ size): (\d+) by (\d+)", out)}
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class X11:
+    """The few Xlib calls a window manager would otherwise make for us."""
+
+    CLIENT_MESSAGE = 33
+    POINTER_ROOT = 1
+    REVERT_TO_POINTER_ROOT = 2
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                        ctypes.POINTER(_Event)]
+        self.lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        self.lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                            ctypes.POINTER(ctypes.c_int)]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.lib.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def close(self):
+        self.lib.XCloseDisplay(self.display)
+
+    def atom(self, name):
+        return self.lib.XInternAtom(self.display, name.encode(), False)
+
+    def request_close(self, window):
+        """What a window manager sends when the user closes a window (ICCCM WM_DELETE_WINDOW)."""
+        event = _Event()
+        event.client.type = self.CLIENT_MESSAGE
+        event.client.send_event = True
+        event.client.window = window
+        event.client.message_type = self.atom("WM_PROTOCOLS")
+        event.client.format = 32
+        event.client.data[0] = self.atom("WM_DELETE_WINDOW")
+        event.client.data[1] = 0  # CurrentTime
+        self.lib.XSendEvent(self.display, window, False, 0, ctypes.byref(event))
+        self.lib.XSync(self.display, False)
+
+    def reset_focus(self):
+        self.lib.XSetInputFocus(self.display, self.POINTER_ROOT, self.REVERT_TO_POINTER_ROOT, 0)
+        self.lib.XSync(self.display, False)
+
+    def focus(self):
+        window = ctypes.c_ulong()
+        revert = ctypes.c_int()
+        self.lib.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
+
+
+class Standin:
+    """The stand-in service on the client's built-in address (loopback port 8787), with a fresh
+    demo database. Tests that use it hold the CTest resource lock "standin-port"."""
+
+    PORT = 8787
+
+    def __init__(self, binary):
+        self.binary = binary
+        self.folder = tempfile.mkdtemp(prefix="quillhaven-standin-")
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(
+            [self.binary, "--port", str(self.PORT), "--db", os.path.join(self.folder, "standin.db")],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if "listening on" not in line:
+            raise AssertionError("the stand-in did not start (is port %d taken?)" % self.PORT)
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    def control(self, path, body=None):
+        import json
+        import urllib.request
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.PORT, path),
+                                         data=json.dumps(body or {}).encode(), method="POST",
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return json.loads(answer.read())
+
+
+def main():
+    """Entry point of a test script: `--app PATH` plus unittest's own options."""
+    arguments = parse_arguments()
+    os.environ["QUILLHAVEN_E2E_APP"] = os.path.abspath(arguments.app)
+    if arguments.standin:
+        os.environ["QUILLHAVEN_E2E_STANDIN"] = os.path.abspath(arguments.standin)
+    unittest.main(verbosity=2)
+
+
+def app_path():
+    return os.environ["QUILLHAVEN_E2E_APP"]
+
+
+def standin_path():
+    return os.environ["QUILLHAVEN_E2E_STANDIN"]
