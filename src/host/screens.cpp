@@ -1,6 +1,10 @@
 #include "host/screens.hpp"
 
+#include "ui/auth/callback_view.hpp"
 #include "ui/auth/entry_view.hpp"
+#include "ui/auth/login_view.hpp"
+#include "ui/auth/register_view.hpp"
+#include "ui/auth/verify_email_view.hpp"
 #include "ui/common/placeholder_view.hpp"
 #include "ui/core/router.hpp"
 
@@ -12,8 +16,16 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
     switch (info.screen) {
         case Screen::Entry:
             return std::make_unique<ui::EntryView>(context);
+        case Screen::Login:
+            return std::make_unique<ui::LoginView>(context);
+        case Screen::Register:
+            return std::make_unique<ui::RegisterView>(context);
+        case Screen::VerifyEmail:
+            return std::make_unique<ui::VerifyEmailView>(context);
+        case Screen::AuthCallback:
+            return std::make_unique<ui::CallbackView>(context);
         default:
-            return std::make_unique<ui::PlaceholderView>(std::string(info.name), std::string(info.path));
+            return std::make_unique<ui::PlaceholderView>(context, std::string(info.name), info.framed);
     }
 }
 

@@ -165,6 +165,11 @@ void Router::replace(std::string route) {
     show(std::move(route));
 }
 
+void Router::rewrite(std::string route) {
+    current_ = Route::parse(route);
+    history_[index_] = std::move(route);
+}
+
 bool Router::back() {
     if (index_ == 0) return false;
     --index_;

@@ -73,6 +73,9 @@ public:
     void navigate(std::string route);
     // Replaces the current history entry.
     void replace(std::string route);
+    // Replaces the current history entry without showing anything new: the screen on show keeps
+    // running. For dropping secrets (sign-in tokens) from an address that is already shown.
+    void rewrite(std::string route);
     // Goes one entry back; false when there is none.
     bool back();
     bool forward();

@@ -1,0 +1,123 @@
+#include "ui/auth/auth_widgets.hpp"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "ui/common/widgets.hpp"
+
+namespace quillhaven::ui {
+
+namespace {
+
+// Sizes and spacing of the auth screens; colours come from the theme sheet.
+void installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(R"(
+.qh-auth-card { padding: 32px; }
+.qh-auth-title { font-size: 22px; font-weight: bold; }
+.qh-auth-brand-name { font-size: 20px; font-weight: bold; }
+.qh-field-label { font-weight: 600; margin-top: 6px; }
+)");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+AuthPage::AuthPage() {
+    installStyles();
+    set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    get_style_context()->add_class("qh-auth");
+    card_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+    card_->get_style_context()->add_class("qh-card");
+    card_->get_style_context()->add_class("qh-auth-card");
+    card_->set_halign(Gtk::ALIGN_CENTER);
+    card_->set_valign(Gtk::ALIGN_CENTER);
+    card_->set_size_request(420, -1);
+    card_->set_margin_top(32);
+    card_->set_margin_bottom(32);
+    add(*card_);
+}
+
+Gtk::Button* makeBrandLink() {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_halign(Gtk::ALIGN_CENTER);
+    button->get_style_context()->add_class("qh-auth-brand");
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    auto* logo = Gtk::make_managed<Gtk::Image>(packagedImage("logo.png", 40, 40));
+    auto* name = makeLabel("Quillhaven", "qh-auth-brand-name");
+    row->pack_start(*logo, Gtk::PACK_SHRINK);
+    row->pack_start(*name, Gtk::PACK_SHRINK);
+    button->add(*row);
+    setAccessible(*button, "Quillhaven home", Atk::ROLE_LINK);
+    return button;
+}
+
+Gtk::Label* makeLabel(const std::string& text, const char* styleClass) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0.0);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(48);
+    if (styleClass) label->get_style_context()->add_class(styleClass);
+    return label;
+}
+
+Gtk::Label* makeFieldLabel(const std::string& text, Gtk::Widget& field) {
+    auto* label = makeLabel(text, "qh-field-label");
+    label->set_mnemonic_widget(field);
+    return label;
+}
+
+Gtk::Label* makeAlertLine() {
+    auto* label = makeLabel("", "qh-error");
+    label->get_accessible()->set_role(Atk::ROLE_ALERT);
+    label->set_no_show_all(true);
+    return label;
+}
+
+Gtk::Label* makeStatusLine() {
+    auto* label = makeLabel("", "qh-success");
+    label->get_accessible()->set_role(Atk::ROLE_STATUSBAR);
+    label->set_no_show_all(true);
+    return label;
+}
+
+void showLine(Gtk::Label& line, const std::string& text) {
+    if (line.get_text() != text) line.set_text(text);
+    line.set_visible(!text.empty());
+}
+
+void PasswordField::show(bool visible, const std::string& toggleName, const std::string& iconName) {
+    entry->set_visibility(visible);
+    icon->set_from_icon_name(iconName, Gtk::ICON_SIZE_BUTTON);
+    toggle->set_tooltip_text(toggleName);
+    setAccessible(*toggle, toggleName);
+}
+
+PasswordField makePasswordField() {
+    PasswordField field{};
+    field.row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    field.row->get_style_context()->add_class("linked");
+    field.entry = Gtk::make_managed<Gtk::Entry>();
+    field.entry->set_visibility(false);
+    field.entry->set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
+    field.entry->set_placeholder_text(kPasswordPlaceholder);
+    field.entry->set_hexpand(true);
+    field.toggle = Gtk::make_managed<Gtk::Button>();
+    field.icon = Gtk::make_managed<Gtk::Image>();
+    field.toggle->add(*field.icon);
+    field.toggle->set_focus_on_click(false);
+    field.row->pack_start(*field.entry, Gtk::PACK_EXPAND_WIDGET);
+    field.row->pack_start(*field.toggle, Gtk::PACK_SHRINK);
+    return field;
+}
+
+void syncEntry(Gtk::Entry& entry, const std::string& text) {
+    if (entry.get_text() != text) entry.set_text(text);
+}
+
+}  // namespace quillhaven::ui

@@ -1,0 +1,53 @@
+#pragma once
+// Pieces the sign-in, registration, verification and callback screens share.
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <string>
+
+namespace quillhaven::ui {
+
+// The page every auth screen sits on: a scrolled area with the card centred in it.
+class AuthPage : public Gtk::ScrolledWindow {
+public:
+    AuthPage();
+    // The centred card to fill, top to bottom.
+    Gtk::Box& card() { return *card_; }
+
+private:
+    Gtk::Box* card_;
+};
+
+// The logo and the product name, together a link to the entry page.
+Gtk::Button* makeBrandLink();
+
+Gtk::Label* makeLabel(const std::string& text, const char* styleClass = nullptr);
+// A field caption that names its field for assistive technology.
+Gtk::Label* makeFieldLabel(const std::string& text, Gtk::Widget& field);
+// Lines with a role: errors are alerts, confirmations status lines. Hidden while empty.
+Gtk::Label* makeAlertLine();
+Gtk::Label* makeStatusLine();
+// Shows `text` (never as markup); an empty text hides the line.
+void showLine(Gtk::Label& line, const std::string& text);
+
+// A masked field with the show/hide button at its end.
+struct PasswordField {
+    Gtk::Box* row;
+    Gtk::Entry* entry;
+    Gtk::Button* toggle;
+    Gtk::Image* icon;
+    // Shows the model's state: visibility, the toggle's accessible name and icon.
+    void show(bool visible, const std::string& toggleName, const std::string& iconName);
+};
+PasswordField makePasswordField();
+inline constexpr const char* kPasswordPlaceholder = "••••••••••••••••";
+
+// Sets the text only when it differs, so typing keeps the cursor where it is.
+void syncEntry(Gtk::Entry& entry, const std::string& text);
+
+}  // namespace quillhaven::ui

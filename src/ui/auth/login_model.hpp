@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ui/core/app_context.hpp"
+#include "ui/core/task.hpp"
+
+namespace quillhaven {
+
+// The sign-in screen (/pages/auth/login): password sign-in, Google sign-in when the build has a
+// client id, and the start of the Heron Accounts sign-on.
+class LoginModel {
+public:
+    static constexpr const char* kInboxRoute = "/apps/mail";
+    static constexpr const char* kProviderFailedText =
+        "Heron Accounts sign in could not be completed. Please try again.";
+    static constexpr const char* kRegisteredText =
+        "Account created. Check your email for the verification link, then sign in.";
+
+    // `googleClientId` defaults to the build setting; empty means no Google sign-in at all.
+    explicit LoginModel(AppContext& context);
+    LoginModel(AppContext& context, std::string googleClientId);
+
+    const std::string& identifier() const noexcept { return identifier_; }
+    const std::string& password() const noexcept { return password_; }
+    void setIdentifier(std::string text);
+    void setPassword(std::string text);
+
+    bool passwordVisible() const noexcept { return passwordVisible_; }
+    void togglePasswordVisible();
+    std::string passwordToggleName() const;
+    std::string passwordToggleIcon() const;
+
+    // Read from the address once, when the screen is first shown.
+    bool providerFailed() const noexcept { return providerFailed_; }
+    bool registered() const noexcept { return registered_; }
+
+    const std::string& errorText() const noexcept { return error_; }
+    bool busy() const noexcept { return busy_; }
+    std::string submitLabel() const;
+    // Both fields filled in and no sign-in running.
+    bool canSubmit() const;
+
+    // Password sign-in; does nothing unless canSubmit().
+    void submit();
+    // Google hands over an ID token for the configured client id.
+    void signInWithGoogle(std::string credential);
+    bool googleEnabled() const noexcept { return !googleClientId_.empty(); }
+    // Opens the Heron Accounts sign-on in the browser. Never sets busy.
+    void continueWithHeronAccounts();
+    // The logo link to the entry page.
+    void openHome();
+
+    sigc::signal<void()>& signalChanged() { return changed_; }
+
+private:
+    Task<void> signIn(std::string path, nlohmann::json body, std::string fallback);
+    void changed() { changed_.emit(); }
+
+    AppContext& context_;
+    std::string googleClientId_;
+    std::string identifier_;
+    std::string password_;
+    bool passwordVisible_ = false;
+    bool providerFailed_ = false;
+    bool registered_ = false;
+    std::string error_;
+    bool busy_ = false;
+    sigc::signal<void()> changed_;
+    TaskScope scope_;
+};
+
+}  // namespace quillhaven

@@ -1,0 +1,71 @@
+#pragma once
+// What the sign-in screen tests share: one stand-in service per test binary, a fresh client
+// (store, router, API client) per test, and a way to run the main loop until something holds.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "standin_process.hpp"
+#include "ui/core/api_client.hpp"
+#include "ui/core/app_context.hpp"
+#include "ui/core/events.hpp"
+#include "ui/core/kv_store.hpp"
+#include "ui/core/preferences.hpp"
+#include "ui/core/router.hpp"
+
+namespace quillhaven::test {
+
+// The stand-in shared by the whole binary, started on first use.
+quillhaven::testing::StandinProcess& standin();
+
+// Runs the default main loop until `done` holds. The limit only keeps a broken build from hanging
+// the suite; no test depends on how long anything takes.
+bool runUntil(const std::function<bool()>& done, unsigned limitSeconds = 20);
+
+// Lets pending idle work (and anything it starts) run for a few loop turns.
+void drainLoop();
+
+// A base address on which nothing listens.
+std::string closedBaseUrl();
+
+// One GET on the default main context (so a server in this process can answer it).
+struct Fetched {
+    unsigned status = 0;  // 0: no answer
+    std::string body;
+};
+Fetched fetch(const std::string& method, const std::string& url);
+
+// The whole client as the host wires it, on a private store file and starting at `route`.
+struct Client {
+    explicit Client(const std::string& route, const std::string& baseUrl = standin().baseUrl());
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    std::string folder;
+    KeyValueStore store;
+    Router router;
+    ApiClient api;
+    EventBus events;
+    Preferences preferences;
+    AppContext context;
+};
+
+// A fresh address for an account that does not exist yet.
+std::string uniqueEmail();
+
+// The requests the stand-in saw for paths starting with `prefix` since the last reset.
+nlohmann::json requestsTo(const std::string& prefix);
+
+class AuthScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standin().resetRequests();
+        standin().resetFaults();
+    }
+    void TearDown() override { standin().resetFaults(); }
+};
+
+}  // namespace quillhaven::test

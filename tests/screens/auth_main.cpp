@@ -1,0 +1,144 @@
+#include <giomm/init.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "auth_fixture.hpp"
+
+namespace quillhaven::test {
+
+namespace {
+
+std::unique_ptr<quillhaven::testing::StandinProcess> theStandin;
+
+// Started by the first test that needs it, stopped after the last test.
+class StandinEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { theStandin.reset(); }
+};
+
+std::string makeTempDir(const char* pattern) {
+    gchar* made = g_dir_make_tmp(pattern, nullptr);
+    if (!made) throw std::runtime_error("no temporary folder");
+    std::string out = made;
+    g_free(made);
+    return out;
+}
+
+}  // namespace
+
+quillhaven::testing::StandinProcess& standin() {
+    if (!theStandin) theStandin = std::make_unique<quillhaven::testing::StandinProcess>();
+    return *theStandin;
+}
+
+bool runUntil(const std::function<bool()>& done, unsigned limitSeconds) {
+    auto* context = g_main_context_default();
+    bool expired = false;
+    const guint limit = g_timeout_add_seconds(
+        limitSeconds,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &expired);
+    while (!done() && !expired) g_main_context_iteration(context, TRUE);
+    if (!expired) g_source_remove(limit);
+    return done();
+}
+
+void drainLoop() {
+    for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+}
+
+std::string closedBaseUrl() {
+    // Bind a free port, then let it go: nothing listens there afterwards.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+Fetched fetch(const std::string& method, const std::string& url) {
+    struct State {
+        bool done = false;
+        Fetched result;
+        SoupMessage* message = nullptr;
+    } state;
+    SoupSession* session = soup_session_new();
+    state.message = soup_message_new(method.c_str(), url.c_str());
+    soup_session_send_and_read_async(
+        session, state.message, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* s = static_cast<State*>(data);
+            GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+            if (bytes) {
+                s->result.status = soup_message_get_status(s->message);
+                gsize size = 0;
+                const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+                s->result.body.assign(text ? text : "", size);
+                g_bytes_unref(bytes);
+            }
+            s->done = true;
+        },
+        &state);
+    runUntil([&] { return state.done; });
+    g_object_unref(state.message);
+    g_object_unref(session);
+    return state.result;
+}
+
+Client::Client(const std::string& route, const std::string& baseUrl)
+    : folder(makeTempDir("quillhaven-auth-XXXXXX")),
+      store(folder + "/config/state.json"),
+      router(route),
+      api(baseUrl, store, &router),
+      preferences(store),
+      context{api, router, store, events, preferences} {}
+
+Client::~Client() { std::filesystem::remove_all(folder); }
+
+std::string uniqueEmail() {
+    static std::atomic<int> counter{0};
+    return "new.user." + std::to_string(getpid()) + "." + std::to_string(++counter) + "@example.co.tz";
+}
+
+nlohmann::json requestsTo(const std::string& prefix) { return standin().requests(prefix)["requests"]; }
+
+}  // namespace quillhaven::test
+
+// Pins the environment so results do not depend on the machine: locale, time zone, and private
+// configuration folders for the session store.
+int main(int argc, char** argv) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TZ", "UTC", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    gchar* made = g_dir_make_tmp("quillhaven-auth-tests-XXXXXX", nullptr);
+    if (!made) return 1;
+    const std::string home = made;
+    g_free(made);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const std::string folder = home + "/" + variable;
+        g_mkdir_with_parents(folder.c_str(), 0700);
+        setenv(variable, folder.c_str(), 1);
+    }
+    Gio::init();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new quillhaven::test::StandinEnvironment);
+    const int status = RUN_ALL_TESTS();
+    std::filesystem::remove_all(home);
+    return status;
+}
