@@ -3,8 +3,22 @@
 #include <glibmm/main.h>
 
 #include "ui/core/router.hpp"
+#include "ui/frame/frame_view.hpp"
+#include "ui/frame/nav.hpp"
 
 namespace quillhaven::host {
+
+namespace {
+
+// The widget may be the caller further up this stack: let it finish first.
+template <typename T>
+void deleteWhenIdle(std::unique_ptr<T> widget) {
+    if (!widget) return;
+    T* old = widget.release();
+    Glib::signal_idle().connect_once([old] { delete old; });
+}
+
+}  // namespace
 
 MainWindow::MainWindow(AppContext& context, ScreenFactory factory)
     : context_(context), factory_(std::move(factory)), area_(Gtk::ORIENTATION_VERTICAL) {
@@ -20,19 +34,41 @@ MainWindow::MainWindow(AppContext& context, ScreenFactory factory)
     showCurrentRoute();
 }
 
-MainWindow::~MainWindow() { routeChanged_.disconnect(); }
+MainWindow::~MainWindow() {
+    routeChanged_.disconnect();
+    // The screen goes before the frame that holds it.
+    if (screen_)
+        if (Gtk::Container* parent = screen_->get_parent()) parent->remove(*screen_);
+    screen_.reset();
+    frame_.reset();
+}
 
 void MainWindow::showCurrentRoute() {
+    const Route& route = context_.router.current();
+    // A workspace-looking path that resolves to no workspace screen shows the entry page, which
+    // has no frame.
+    const bool framed = nav::isFramed(route.path) && route.info().framed;
     auto next = factory_(context_);
     if (screen_) {
-        area_.remove(*screen_);
-        // The old screen may be the caller further up this stack: let it finish first.
-        Gtk::Widget* old = screen_.release();
-        Glib::signal_idle().connect_once([old] { delete old; });
+        if (Gtk::Container* parent = screen_->get_parent()) parent->remove(*screen_);
+        deleteWhenIdle(std::move(screen_));
     }
     screen_ = std::move(next);
-    area_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
-    screen_->show();
+    if (framed) {
+        if (!frame_) {
+            frame_ = std::make_unique<ui::FrameView>(context_);
+            area_.pack_start(*frame_, Gtk::PACK_EXPAND_WIDGET);
+            frame_->show();
+        }
+        frame_->setContent(*screen_);
+    } else {
+        if (frame_) {
+            area_.remove(*frame_);
+            deleteWhenIdle(std::move(frame_));
+        }
+        area_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
+        screen_->show();
+    }
 }
 
 bool MainWindow::onKeyPress(GdkEventKey* event) {

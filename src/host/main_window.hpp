@@ -8,6 +8,10 @@
 
 #include "ui/core/app_context.hpp"
 
+namespace quillhaven::ui {
+class FrameView;
+}
+
 namespace quillhaven::host {
 
 // Makes the widget for the current route; the window owns what it returns.
@@ -15,7 +19,8 @@ using ScreenFactory = std::function<std::unique_ptr<Gtk::Widget>(AppContext&)>;
 
 // The window labelled `main`: shows the screen of the router's current route and swaps it on
 // every change. A screen that is left is destroyed once the main loop is idle, so a screen may
-// navigate from inside its own handlers and coroutines.
+// navigate from inside its own handlers and coroutines. Workspace screens are shown inside the
+// workspace frame, which stays (with its state) while the user moves between them.
 class MainWindow : public Gtk::ApplicationWindow {
 public:
     MainWindow(AppContext& context, ScreenFactory factory);
@@ -29,6 +34,7 @@ private:
     ScreenFactory factory_;
     Gtk::Box area_;
     std::unique_ptr<Gtk::Widget> screen_;
+    std::unique_ptr<ui::FrameView> frame_;
     sigc::connection routeChanged_;
 };
 

@@ -2,16 +2,20 @@
 
 #include <gtkmm/label.h>
 
+#include "ui/core/router.hpp"
+
 namespace quillhaven::ui {
 
-PlaceholderView::PlaceholderView(const std::string& screenName, const std::string& route)
+PlaceholderView::PlaceholderView(AppContext& context, const std::string& screenName, bool workspace)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
+    if (workspace) guard_.emplace(context);
     set_valign(Gtk::ALIGN_CENTER);
     set_halign(Gtk::ALIGN_CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>(screenName);
     title->get_style_context()->add_class("qh-placeholder");
-    auto* where = Gtk::make_managed<Gtk::Label>(route);
+    auto* where = Gtk::make_managed<Gtk::Label>(context.router.current().str());
     where->get_style_context()->add_class("dim-label");
+    where->set_selectable(true);
     pack_start(*title, Gtk::PACK_SHRINK);
     pack_start(*where, Gtk::PACK_SHRINK);
     show_all_children();

@@ -2,14 +2,21 @@
 
 #include <gtkmm/box.h>
 
+#include <optional>
 #include <string>
+
+#include "ui/core/sign_in_guard.hpp"
 
 namespace quillhaven::ui {
 
-// Stands in for a screen that is not built yet: names the screen and its route.
+// Stands in for a screen that is not built yet: names the screen and shows its route. A
+// workspace placeholder behaves as the workspace screens do without a session.
 class PlaceholderView : public Gtk::Box {
 public:
-    PlaceholderView(const std::string& screenName, const std::string& route);
+    PlaceholderView(AppContext& context, const std::string& screenName, bool workspace);
+
+private:
+    std::optional<SignInGuard> guard_;
 };
 
 }  // namespace quillhaven::ui

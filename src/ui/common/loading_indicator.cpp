@@ -1,0 +1,63 @@
+#include "ui/common/loading_indicator.hpp"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+
+#include "ui/common/widgets.hpp"
+
+namespace quillhaven::ui {
+
+namespace {
+
+void installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(R"(
+.qh-loading-pill {
+  border-radius: 9999px;
+  padding: 8px 16px 8px 8px;
+  border: 1px solid alpha(@theme_fg_color, 0.12);
+  background-color: @theme_base_color;
+  box-shadow: 0 2px 8px alpha(black, 0.08);
+}
+.qh-loading-name { font-weight: bold; }
+)");
+    // Just below the theme sheet, which has the last word on colours.
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+}
+
+}  // namespace
+
+LoadingIndicator::LoadingIndicator(const std::string& label)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), pill_(Gtk::ORIENTATION_HORIZONTAL, 10) {
+    installStyles();
+    set_halign(Gtk::ALIGN_FILL);
+    set_valign(Gtk::ALIGN_FILL);
+    set_hexpand(true);
+    set_vexpand(true);
+    setAccessible(*this, label, Atk::ROLE_STATUSBAR);
+    get_accessible()->set_description("Loading");
+
+    pill_.get_style_context()->add_class("qh-loading-pill");
+    pill_.set_halign(Gtk::ALIGN_CENTER);
+    pill_.set_valign(Gtk::ALIGN_CENTER);
+    pill_.set_vexpand(true);
+
+    auto* logo = Gtk::make_managed<Gtk::Image>(packagedImage("logo.png", 28, 28));
+    auto* name = Gtk::make_managed<Gtk::Label>("Quillhaven");
+    name->get_style_context()->add_class("qh-loading-name");
+    spinner_.start();
+
+    pill_.pack_start(*logo, Gtk::PACK_SHRINK);
+    pill_.pack_start(*name, Gtk::PACK_SHRINK);
+    pill_.pack_start(spinner_, Gtk::PACK_SHRINK);
+    pack_start(pill_, Gtk::PACK_EXPAND_WIDGET);
+    show_all_children();
+}
+
+}  // namespace quillhaven::ui

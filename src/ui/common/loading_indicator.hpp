@@ -1,0 +1,21 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/spinner.h>
+
+#include <string>
+
+namespace quillhaven::ui {
+
+// A centred, rounded pill with the product logo, "Quillhaven" and a spinning ring, announced as
+// a status named by `label` and described as "Loading".
+class LoadingIndicator : public Gtk::Box {
+public:
+    explicit LoadingIndicator(const std::string& label = "Quillhaven");
+
+private:
+    Gtk::Box pill_;
+    Gtk::Spinner spinner_;
+};
+
+}  // namespace quillhaven::ui

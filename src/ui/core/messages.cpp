@@ -1,0 +1,148 @@
+#include "ui/core/messages.hpp"
+
+#include <glib.h>
+
+#include <cctype>
+#include <cmath>
+
+#include "ui/core/json_read.hpp"
+
+namespace quillhaven {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::optional<std::string> optBody(const Json& j, const char* key) { return json::optStr(j, key); }
+
+// The first body that has text: text_body, else html_body, else empty.
+std::string firstBody(const InboundMessage& m) {
+    if (m.text_body && !m.text_body->empty()) return *m.text_body;
+    if (m.html_body && !m.html_body->empty()) return *m.html_body;
+    return {};
+}
+
+std::string plural(long long n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string MessageAttachment::effectiveContentType() const {
+    return content_type.empty() ? "application/octet-stream" : content_type;
+}
+
+MessageAttachment MessageAttachment::fromJson(const Json& j) {
+    MessageAttachment a;
+    a.filename = json::str(j, "filename");
+    a.content_type = json::str(j, "content_type");
+    a.size = json::integer(j, "size");
+    a.data_base64 = json::str(j, "data_base64");
+    return a;
+}
+
+std::string InboundMessage::displaySubject() const { return subject.empty() ? "(No subject)" : subject; }
+
+InboundMessage InboundMessage::fromJson(const Json& j) {
+    InboundMessage m;
+    m.id = json::integer(j, "id");
+    m.from_addr = json::str(j, "from_addr");
+    m.to_addr = json::str(j, "to_addr");
+    m.subject = json::str(j, "subject");
+    m.text_body = optBody(j, "text_body");
+    m.html_body = optBody(j, "html_body");
+    m.received_at = json::str(j, "received_at");
+    m.is_read = json::boolean(j, "is_read");
+    for (const auto& item : json::list(j, "attachments"))
+        if (item.is_object()) m.attachments.push_back(MessageAttachment::fromJson(item));
+    return m;
+}
+
+std::string replaceTags(std::string_view html) {
+    std::string out;
+    out.reserve(html.size());
+    std::size_t i = 0;
+    while (i < html.size()) {
+        if (html[i] == '<') {
+            const std::size_t close = html.find('>', i + 1);
+            if (close != std::string_view::npos) {
+                out += ' ';
+                i = close + 1;
+                continue;
+            }
+        }
+        out += html[i++];
+    }
+    return out;
+}
+
+std::string collapseWhitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out += ' ';
+        pendingSpace = false;
+        out += c;
+    }
+    return out;
+}
+
+std::string notificationPreview(const InboundMessage& message, const std::string& address) {
+    std::string preview = collapseWhitespace(replaceTags(firstBody(message)));
+    return preview.empty() ? "Received at " + address : preview;
+}
+
+std::optional<std::chrono::system_clock::time_point> parseTimestamp(const std::string& iso) {
+    if (iso.empty()) return std::nullopt;
+    GTimeZone* local = g_time_zone_new_local();
+    GDateTime* dt = g_date_time_new_from_iso8601(iso.c_str(), local);
+    g_time_zone_unref(local);
+    if (!dt) return std::nullopt;
+    const auto us = std::chrono::microseconds(g_date_time_to_unix(dt) * 1000000LL + g_date_time_get_microsecond(dt));
+    g_date_time_unref(dt);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(us));
+}
+
+std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now) {
+    const bool past = then <= now;
+    const double seconds = std::abs(std::chrono::duration<double>(now - then).count());
+    const auto minutes = static_cast<long long>(std::llround(seconds / 60.0));
+    constexpr long long kDay = 1440, kMonth = 43200;
+    std::string words;
+    if (minutes < 1) {
+        words = "less than a minute";
+    } else if (minutes < 45) {
+        words = plural(minutes, "minute");
+    } else if (minutes < 90) {
+        words = "about 1 hour";
+    } else if (minutes < kDay) {
+        words = "about " + plural(std::llround(minutes / 60.0), "hour");
+    } else if (minutes < 2520) {
+        words = "1 day";
+    } else if (minutes < kMonth) {
+        words = plural(std::llround(double(minutes) / kDay), "day");
+    } else if (minutes < 2 * kMonth) {
+        words = "about " + plural(std::llround(double(minutes) / kMonth), "month");
+    } else {
+        const long long months = minutes / kMonth;
+        if (months < 12) {
+            words = plural(std::llround(double(minutes) / kMonth), "month");
+        } else {
+            const long long years = months / 12, rest = months % 12;
+            if (rest < 3)
+                words = "about " + plural(years, "year");
+            else if (rest < 9)
+                words = "over " + plural(years, "year");
+            else
+                words = "almost " + plural(years + 1, "year");
+        }
+    }
+    return past ? words + " ago" : "in " + words;
+}
+
+}  // namespace quillhaven

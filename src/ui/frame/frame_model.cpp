@@ -1,0 +1,101 @@
+#include "ui/frame/frame_model.hpp"
+
+#include "ui/core/api_client.hpp"
+#include "ui/core/events.hpp"
+#include "ui/core/router.hpp"
+#include "ui/frame/nav.hpp"
+
+namespace quillhaven {
+
+FrameModel::FrameModel(AppContext& context, AnalyticsTracker& analytics) : context_(context), analytics_(analytics) {
+    routeChanged_ = context_.router.signalChanged().connect(sigc::mem_fun(*this, &FrameModel::onRouteChanged));
+    if (auto token = context_.api.getToken()) scope_.spawn(lookUpUser(*token));
+}
+
+FrameModel::~FrameModel() { routeChanged_.disconnect(); }
+
+const Route& FrameModel::route() const { return context_.router.current(); }
+
+std::string FrameModel::title() const { return nav::headerTitle(route().path); }
+
+void FrameModel::onRouteChanged() {
+    panelOpen_ = false;
+    changed_.emit();
+}
+
+void FrameModel::setWindowWidth(int width) {
+    const bool docked = width >= kDockedMinWidth;
+    if (docked == docked_) return;
+    docked_ = docked;
+    panelOpen_ = false;
+    changed_.emit();
+}
+
+void FrameModel::toggleSidebar() {
+    if (docked_)
+        expanded_ = !expanded_;
+    else
+        panelOpen_ = !panelOpen_;
+    changed_.emit();
+}
+
+void FrameModel::closePanel() {
+    if (!panelOpen_) return;
+    panelOpen_ = false;
+    changed_.emit();
+}
+
+bool FrameModel::isBranchOpen(std::string_view label) const {
+    for (const auto& group : nav::navigation())
+        for (const auto& item : group.items)
+            if (item.isBranch() && item.label == label)
+                return nav::branchOpen(label, branchOverrides_, nav::isBranchActive(item, route()));
+    return false;
+}
+
+void FrameModel::setBranchOpen(std::string_view label, bool open) {
+    const auto it = branchOverrides_.find(label);
+    if (it != branchOverrides_.end() && it->second == open) return;
+    branchOverrides_.insert_or_assign(std::string(label), open);
+    changed_.emit();
+}
+
+std::string FrameModel::displayName() const { return nav::displayName(user_); }
+std::string FrameModel::contactLine() const { return nav::contactLine(user_); }
+std::string FrameModel::initials() const { return nav::initials(displayName()); }
+
+void FrameModel::open(const std::string& route) {
+    // The route change closes the panel.
+    context_.router.navigate(route);
+}
+
+void FrameModel::compose() {
+    if (route().path == kInboxPath) {
+        if (panelOpen_) {
+            panelOpen_ = false;
+            changed_.emit();
+        }
+        context_.events.emitComposeEmail();
+        return;
+    }
+    open(kComposeRoute);
+}
+
+void FrameModel::signOut() {
+    analytics_.clearIdentity();
+    context_.api.clearSession();
+    context_.router.replace(kSignInRoute);
+}
+
+Task<void> FrameModel::lookUpUser(std::string token) {
+    try {
+        CurrentUser user = co_await fetchCurrentUser(context_.api, std::move(token));
+        user_ = user;
+    } catch (const std::exception&) {
+        co_return;  // the account menu keeps its fallbacks
+    }
+    analytics_.identify(std::to_string(user_->id));
+    changed_.emit();
+}
+
+}  // namespace quillhaven

@@ -1,0 +1,85 @@
+#pragma once
+// The state of the workspace frame that lives across the workspace screens: the sidebar's mode,
+// the branches the user opened or closed, and the signed-in user for the account menu.
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/core/analytics.hpp"
+#include "ui/core/app_context.hpp"
+#include "ui/core/records.hpp"
+#include "ui/core/task.hpp"
+
+namespace quillhaven {
+
+struct Route;
+
+class FrameModel {
+public:
+    // Windows at least this wide dock the sidebar; narrower ones get the slide-over panel.
+    static constexpr int kDockedMinWidth = 1280;
+    static constexpr const char* kInboxPath = "/apps/mail";
+    static constexpr const char* kComposeRoute = "/apps/mail?compose=1";
+    static constexpr const char* kSignInRoute = "/pages/auth/login";
+
+    // Looks up the signed-in user at once when a token is stored.
+    explicit FrameModel(AppContext& context, AnalyticsTracker& analytics = noAnalytics());
+    ~FrameModel();
+    FrameModel(const FrameModel&) = delete;
+    FrameModel& operator=(const FrameModel&) = delete;
+
+    const Route& route() const;
+    std::string title() const;
+
+    // Sidebar mode.
+    bool docked() const { return docked_; }
+    bool sidebarExpanded() const { return expanded_; }
+    bool panelOpen() const { return panelOpen_; }
+    // Follows the window width; leaving or entering the docked mode closes the panel.
+    void setWindowWidth(int width);
+    // Wide windows: full sidebar or icon strip. Narrow windows: panel open or closed.
+    void toggleSidebar();
+    void closePanel();
+
+    // Branches of the full sidebar.
+    bool isBranchOpen(std::string_view label) const;
+    void setBranchOpen(std::string_view label, bool open);
+
+    // Account menu.
+    const std::optional<CurrentUser>& user() const { return user_; }
+    std::string displayName() const;
+    std::string contactLine() const;
+    std::string initials() const;
+
+    // Choosing a sidebar or menu item.
+    void open(const std::string& route);
+    // "Compose email": on the Inbox the Inbox opens its dialog; elsewhere go to the Inbox to compose.
+    void compose();
+    // Nothing is sent to the service: the session is dropped here and the sign-in screen replaces this one.
+    void signOut();
+
+    // Raised after any change of what the frame shows, including a change of route.
+    sigc::signal<void()>& signalChanged() { return changed_; }
+
+private:
+    Task<void> lookUpUser(std::string token);
+    void onRouteChanged();
+
+    AppContext& context_;
+    AnalyticsTracker& analytics_;
+    bool docked_ = true;
+    bool expanded_ = true;
+    bool panelOpen_ = false;
+    std::map<std::string, bool, std::less<>> branchOverrides_;
+    std::optional<CurrentUser> user_;
+    sigc::signal<void()> changed_;
+    sigc::connection routeChanged_;
+    TaskScope scope_;
+};
+
+}  // namespace quillhaven

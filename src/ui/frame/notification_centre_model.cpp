@@ -1,0 +1,271 @@
+#include "ui/frame/notification_centre_model.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "ui/core/api_client.hpp"
+#include "ui/core/app_context.hpp"
+#include "ui/core/desktop_notifier.hpp"
+#include "ui/core/json_read.hpp"
+#include "ui/core/router.hpp"
+
+namespace quillhaven {
+
+namespace {
+
+constexpr const char* kInboxPath = "/apps/mail";
+constexpr const char* kActionPrefix = "open-message:";
+
+const nlohmann::json& dataOf(const nlohmann::json& envelope) {
+    static const nlohmann::json none;
+    const nlohmann::json* data = json::field(envelope, "data");
+    return data ? *data : none;
+}
+
+std::optional<std::int64_t> parseId(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+// One poll's collections, shared by its workers. Workers touch it only between awaits.
+struct NotificationCentreModel::PollRun {
+    long long unread = 0;
+    int failures = 0;
+    std::vector<NotificationEntry> collected;
+};
+
+struct NotificationCentreModel::AddressJob {
+    AddressJob() {}
+    std::int64_t id = 0;
+    std::string address;
+};
+
+std::string NotificationEntry::key() const { return std::to_string(address_id) + ":" + std::to_string(message.id); }
+
+std::string NotificationEntry::senderText() const {
+    return message.from_addr.empty() ? "Unknown sender" : message.from_addr;
+}
+
+std::string NotificationEntry::subjectText() const { return message.displaySubject(); }
+
+std::string NotificationEntry::previewText() const { return notificationPreview(message, address); }
+
+std::string NotificationEntry::recipientText() const { return "To " + address; }
+
+std::string NotificationEntry::timeText(std::chrono::system_clock::time_point now) const {
+    const auto at = parseTimestamp(message.received_at);
+    return at ? timeAgoInWords(*at, now) : std::string();
+}
+
+std::string notificationAddress(const InboundAddress& address, const std::vector<InboundDomain>& domains) {
+    if (address.domain_id)
+        if (const InboundDomain* domain = findDomain(domains, *address.domain_id))
+            return address.local_part + "@" + domain->domain;
+    return address.label.empty() ? address.local_part : address.label;
+}
+
+std::string openMessageActionKey(std::int64_t addressId, std::int64_t messageId) {
+    return kActionPrefix + std::to_string(addressId) + ":" + std::to_string(messageId);
+}
+
+std::optional<OpenMessageDetail> parseOpenMessageActionKey(const std::string& key) {
+    const std::string_view prefix = kActionPrefix;
+    if (!key.starts_with(prefix)) return std::nullopt;
+    const std::string_view rest = std::string_view(key).substr(prefix.size());
+    const auto colon = rest.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto addressId = parseId(rest.substr(0, colon));
+    const auto messageId = parseId(rest.substr(colon + 1));
+    if (!addressId || !messageId) return std::nullopt;
+    OpenMessageDetail detail;
+    detail.addressId = *addressId;
+    detail.messageId = *messageId;
+    return detail;
+}
+
+NotificationCentreModel::NotificationCentreModel(AppContext& context, std::chrono::milliseconds pollInterval)
+    : context_(context), pollInterval_(pollInterval) {
+    refreshSubscription_ = context_.events.onRefreshNotifications([this] { refresh(); });
+    if (context_.notifier)
+        activatedSubscription_ = Subscription(context_.notifier->signalActivated().connect(
+            sigc::mem_fun(*this, &NotificationCentreModel::onNotificationActivated)));
+}
+
+NotificationCentreModel::~NotificationCentreModel() = default;
+
+void NotificationCentreModel::start() {
+    if (started_) return;
+    started_ = true;
+    refresh();
+    scope_.spawn(pollLoop());
+}
+
+Task<void> NotificationCentreModel::pollLoop() {
+    for (;;) {
+        co_await sleepFor(pollInterval_);
+        refresh();
+    }
+}
+
+void NotificationCentreModel::refresh() {
+    // Overlapping polls are dropped, not queued.
+    if (busy_ || !context_.api.getToken()) return;
+    busy_ = true;
+    errorText_.clear();
+    changed();
+    scope_.spawn(poll());
+}
+
+Task<void> NotificationCentreModel::poll() {
+    try {
+        RequestOptions get;
+        std::vector<Task<nlohmann::json>> lists;
+        lists.push_back(context_.api.request("/api/inbound/addresses", get, context_.api.getToken()));
+        lists.push_back(context_.api.request("/api/inbound/domains", get, context_.api.getToken()));
+        const std::vector<nlohmann::json> answers = co_await whenAll(std::move(lists));
+        const auto addresses = listOf<InboundAddress>(dataOf(answers[0]));
+        const auto domains = listOf<InboundDomain>(dataOf(answers[1]));
+
+        std::vector<AddressJob> jobs;
+        jobs.reserve(addresses.size());
+        for (const InboundAddress& a : addresses) {
+            AddressJob job;
+            job.id = a.id;
+            job.address = notificationAddress(a, domains);
+            jobs.push_back(std::move(job));
+        }
+        auto run = std::make_shared<PollRun>();
+        // A named callable: GCC 12 mishandles temporaries handed by value to a coroutine.
+        const auto check = [this, run](AddressJob job) { return checkAddress(std::move(job), run); };
+        const std::size_t limit = kMaxInFlight;
+        co_await forEachBounded(std::move(jobs), limit, check);
+
+        // Newest first; equal (or unreadable) times keep the order of collection.
+        auto& collected = run->collected;
+        std::vector<std::pair<std::chrono::system_clock::time_point, std::size_t>> order;
+        order.reserve(collected.size());
+        for (std::size_t i = 0; i < collected.size(); ++i)
+            order.emplace_back(parseTimestamp(collected[i].message.received_at).value_or(
+                                   std::chrono::system_clock::time_point::min()),
+                               i);
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<NotificationEntry> sorted;
+        sorted.reserve(collected.size());
+        for (const auto& [at, i] : order) sorted.push_back(std::move(collected[i]));
+
+        std::set<std::string> keys;
+        for (const auto& e : sorted) keys.insert(e.key());
+        const std::optional<std::set<std::string>> previous = std::move(seenKeys_);
+        seenKeys_ = keys;
+
+        entries_.assign(sorted.begin(), sorted.begin() + std::min(sorted.size(), kMaxEntries));
+        unreadCount_ = run->unread;
+
+        // The first poll only learns what is there; later ones announce the newest new message.
+        if (previous && !keys.empty() && context_.notifier) {
+            auto fresh = std::find_if(sorted.begin(), sorted.end(),
+                                      [&](const NotificationEntry& e) { return !previous->contains(e.key()); });
+            if (fresh != sorted.end()) notifyAbout(*fresh);
+        }
+
+        if (run->failures > 0)
+            errorText_ = "Could not check " + std::to_string(run->failures) + " " +
+                         (run->failures == 1 ? "inbox" : "inboxes") + "; showing available notifications.";
+    } catch (const ApiError& e) {
+        errorText_ = *e.what() ? e.what() : "Could not load email notifications.";
+    } catch (const std::exception&) {
+        errorText_ = "Could not load email notifications.";
+    }
+    busy_ = false;
+    firstPollPending_ = false;
+    changed();
+}
+
+Task<void> NotificationCentreModel::checkAddress(AddressJob job, std::shared_ptr<PollRun> run) {
+    try {
+        RequestOptions get;
+        const nlohmann::json envelope = co_await context_.api.request(
+            "/api/inbound/messages?address_id=" + std::to_string(job.id) +
+                "&unread=true&page=1&per_page=" + std::to_string(kPerAddress),
+            get, context_.api.getToken());
+        const PagedResult page = paginatedData(envelope);
+        run->unread += page.pagination.total;
+        for (const InboundMessage& m : listOf<InboundMessage>(page.items)) {
+            NotificationEntry entry;
+            entry.message = m;
+            entry.address_id = job.id;
+            entry.address = job.address;
+            run->collected.push_back(std::move(entry));
+        }
+    } catch (const std::exception&) {
+        ++run->failures;
+    }
+}
+
+void NotificationCentreModel::notifyAbout(const NotificationEntry& entry) {
+    DesktopNotifier* notifier = context_.notifier;
+    const std::string title = entry.message.subject.empty() ? "New Quillhaven message" : entry.message.subject;
+    const std::string body =
+        (entry.message.from_addr.empty() ? "New message" : entry.message.from_addr) + " · " + entry.address;
+    const std::string key = openMessageActionKey(entry.address_id, entry.message.id);
+    // A notification that cannot be shown is simply not shown; the panel has the message anyway.
+    try {
+        if (notifier->isPermissionGranted()) {
+            notifier->show(title, body, key);
+            return;
+        }
+        // The notifier belongs to the host and outlives every screen, so the answer may come late.
+        notifier->requestPermission([notifier, title, body, key](bool granted) {
+            if (!granted) return;
+            try {
+                notifier->show(title, body, key);
+            } catch (const std::exception& e) {
+                g_debug("desktop notification not shown: %s", e.what());
+            }
+        });
+    } catch (const std::exception& e) {
+        g_debug("desktop notification not shown: %s", e.what());
+    }
+}
+
+void NotificationCentreModel::choose(const NotificationEntry& entry) { openMessage(entry.address_id, entry.message.id); }
+
+void NotificationCentreModel::openMessage(std::int64_t addressId, std::int64_t messageId) {
+    if (context_.router.current().path == kInboxPath) {
+        OpenMessageDetail detail;
+        detail.addressId = addressId;
+        detail.messageId = messageId;
+        context_.events.emitOpenMessage(detail);
+        return;
+    }
+    context_.router.navigate(std::string(kInboxPath) + "?address_id=" + std::to_string(addressId) +
+                             "&message_id=" + std::to_string(messageId));
+}
+
+void NotificationCentreModel::openInbox() { context_.router.navigate(kInboxPath); }
+
+void NotificationCentreModel::onNotificationActivated(const std::string& key) {
+    if (auto detail = parseOpenMessageActionKey(key)) openMessage(detail->addressId, detail->messageId);
+}
+
+std::string NotificationCentreModel::bellAccessibleLabel() const {
+    return unreadCount_ > 0 ? std::to_string(unreadCount_) + " unread emails" : "Email notifications";
+}
+
+std::string NotificationCentreModel::badgeText() const {
+    if (unreadCount_ <= 0) return {};
+    return unreadCount_ > kBadgeCap ? std::to_string(kBadgeCap) + "+" : std::to_string(unreadCount_);
+}
+
+std::string NotificationCentreModel::panelSubtitle() const {
+    if (unreadCount_ <= 0) return "You’re all caught up";
+    return std::to_string(unreadCount_) + " unread " + (unreadCount_ == 1 ? "message" : "messages");
+}
+
+}  // namespace quillhaven
