@@ -14,6 +14,7 @@
 #include "host/tray.hpp"
 #include "quillhaven/settings.hpp"
 #include "ui/auth/sso_listener.hpp"
+#include "ui/common/theme_css.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/events.hpp"
 #include "ui/core/preferences.hpp"
@@ -55,6 +56,7 @@ int runApplication() {
     EventBus events;
     Preferences preferences(*store);
     AppContext context{api, router, *store, events, preferences, notifier.get(), &heronSignOn};
+    std::unique_ptr<ui::ThemeCss> themeCss;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Tray> tray;
     // The sign-on ends in the browser: bring the window back when its tokens arrive.
@@ -85,6 +87,7 @@ int runApplication() {
         }
         gtk_window_set_default_icon(generated.windowIcon.get());
         applyStyles(generated.css);
+        themeCss = std::make_unique<ui::ThemeCss>(preferences);  // before the first frame: no flash
         window = std::make_unique<MainWindow>(context, &makeScreen);
         app->add_window(*window);
         window->signal_map_event().connect(
@@ -99,6 +102,7 @@ int runApplication() {
     const int status = app->run();
     tray.reset();
     window.reset();
+    themeCss.reset();
     return status;
 }
 

@@ -16,11 +16,6 @@ using test::runUntil;
 
 namespace {
 
-Task<int> valueAfter(int value, int ms) {
-    co_await sleepFor(std::chrono::milliseconds(ms));
-    co_return value;
-}
-
 Task<int> failAfter(int ms, const char* what) {
     co_await sleepFor(std::chrono::milliseconds(ms));
     throw std::runtime_error(what);

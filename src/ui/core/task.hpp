@@ -290,6 +290,7 @@ detail::WhenAllAwaiter<T> whenAll(std::vector<Task<T>> tasks) {
 namespace detail {
 template <typename Item, typename Fn>
 struct BoundedState {
+    BoundedState(std::vector<Item> i, Fn f) : items(std::move(i)), fn(std::move(f)) {}
     std::vector<Item> items;
     Fn fn;
     std::size_t next = 0;
@@ -301,18 +302,22 @@ Task<void> boundedWorker(std::shared_ptr<BoundedState<Item, Fn>> state) {
         co_await state->fn(std::move(item));
     }
 }
+template <typename Item, typename Fn>
+Task<void> runBounded(std::shared_ptr<BoundedState<Item, Fn>> state, std::size_t limit) {
+    std::vector<Task<void>> workers;
+    const std::size_t n = std::min(limit == 0 ? 1 : limit, state->items.size());
+    for (std::size_t i = 0; i < n; ++i) workers.push_back(boundedWorker(state));
+    co_await whenAll(std::move(workers));
+}
 }  // namespace detail
 
 // Calls fn(item) for every item with at most `limit` calls in flight: `limit` workers each take
 // the next item not yet taken. fn must return Task<void>; its failures are rethrown at the end.
+// Not itself a coroutine: GCC 12 mishandles a lambda passed by value straight into one, so the
+// arguments are moved into shared state here and only a shared_ptr reaches the coroutines.
 template <typename Item, typename Fn>
 Task<void> forEachBounded(std::vector<Item> items, std::size_t limit, Fn fn) {
-    auto state = std::make_shared<detail::BoundedState<Item, Fn>>(
-        detail::BoundedState<Item, Fn>{std::move(items), std::move(fn), 0});
-    std::vector<Task<void>> workers;
-    const std::size_t n = std::min(limit == 0 ? 1 : limit, state->items.size());
-    for (std::size_t i = 0; i < n; ++i) workers.push_back(detail::boundedWorker(state));
-    co_await whenAll(std::move(workers));
+    return detail::runBounded(std::make_shared<detail::BoundedState<Item, Fn>>(std::move(items), std::move(fn)), limit);
 }
 
 // A result several coroutines can wait for: the first to need it produces it, the others park

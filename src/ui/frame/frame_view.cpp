@@ -21,9 +21,7 @@
 #include "ui/core/router.hpp"
 #include "ui/frame/nav.hpp"
 
-#if __has_include("ui/frame/notification_centre_view.hpp")
 #include "ui/frame/notification_centre_view.hpp"
-#endif
 
 namespace quillhaven::ui {
 
@@ -598,13 +596,9 @@ void FrameView::buildHeader(AppContext& context) {
     account_.set_popover(*buildAccountMenu());
     header_.pack_end(account_, Gtk::PACK_SHRINK);
 
-#if __has_include("ui/frame/notification_centre_view.hpp")
     auto* bell = Gtk::make_managed<NotificationCentreView>(context);
     bell->set_valign(Gtk::ALIGN_CENTER);
     header_.pack_end(*bell, Gtk::PACK_SHRINK);
-#else
-    (void)context;
-#endif
 
     theme_.set_relief(Gtk::RELIEF_NONE);
     theme_.set_valign(Gtk::ALIGN_CENTER);
