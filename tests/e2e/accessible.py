@@ -38,7 +38,7 @@ def find_all(app, role=None, name=None, showing=True):
         try:
             if role is not None and node.getRoleName() != role:
                 continue
-            if name is not None and node.name != name:
+            if name is not None and not (name(node.name) if callable(name) else node.name == name):
                 continue
             if showing and not node.getState().contains(pyatspi.STATE_SHOWING):
                 continue

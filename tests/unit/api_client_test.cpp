@@ -324,3 +324,70 @@ TEST(PaginatedData, FillsInMissingPagination) {
     EXPECT_EQ(paged.pagination.page, 3);
     EXPECT_EQ(paged.pagination.total_pages, 9);
 }
+
+namespace {
+// A server that promises more body than it sends, then hangs up.
+struct TruncatingServer {
+    GSocketService* service = g_threaded_socket_service_new(2);  // blocking reads off the main loop
+    guint16 port = 0;
+
+    TruncatingServer() {
+        GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+        GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+        GSocketAddress* bound = nullptr;
+        g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                      G_SOCKET_PROTOCOL_TCP, nullptr, &bound, nullptr);
+        port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_object_unref(bound);
+        g_object_unref(address);
+        g_object_unref(loopback);
+        g_signal_connect(service, "run", G_CALLBACK(&TruncatingServer::incoming), nullptr);
+        g_socket_service_start(service);
+    }
+    ~TruncatingServer() {
+        g_socket_service_stop(service);
+        g_socket_listener_close(G_SOCKET_LISTENER(service));
+        g_object_unref(service);
+    }
+    static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+        GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const gssize n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\nConnection: close\r\n\r\n"
+            R"({"success":true,"data":{"tok)";
+        g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), answer.data(), answer.size(),
+                                  nullptr, nullptr, nullptr);
+        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+        return TRUE;
+    }
+};
+}  // namespace
+
+// libsoup may hand back the short body with the 200; it must never count as a success.
+TEST(ApiClientTransport, TruncatedBodyIsNeverASuccess) {
+    TruncatingServer server;
+    KeyValueStore store(freshStorePath());
+    Router router("/apps/mail");
+    ApiClient api("http://127.0.0.1:" + std::to_string(server.port), store, &router);
+    TaskScope scope;
+    Outcome out;
+    scope.spawn([](ApiClient& api, Outcome& out) -> Task<void> {
+        try {
+            out.envelope = co_await api.request("/api/x");
+        } catch (const ApiError& e) {
+            out.apiError = e;
+        } catch (const TransportError&) {
+            out.transportError = true;
+        }
+        out.done = true;
+    }(api, out));
+    ASSERT_TRUE(runUntil([&] { return out.done; }));
+    EXPECT_FALSE(out.envelope);
+    EXPECT_TRUE(out.transportError || (out.apiError && out.apiError->status() == 200));
+}
