@@ -6,6 +6,8 @@
 #include "ui/auth/register_view.hpp"
 #include "ui/auth/verify_email_view.hpp"
 #include "ui/common/placeholder_view.hpp"
+#include "ui/mail/inbox_view.hpp"
+#include "ui/mail/templates_view.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven::host {
@@ -24,6 +26,10 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::VerifyEmailView>(context);
         case Screen::AuthCallback:
             return std::make_unique<ui::CallbackView>(context);
+        case Screen::Mail:
+            return std::make_unique<ui::InboxView>(context);
+        case Screen::Templates:
+            return std::make_unique<ui::TemplatesView>(context);
         default:
             return std::make_unique<ui::PlaceholderView>(context, std::string(info.name), info.framed);
     }

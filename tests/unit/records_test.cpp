@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <chrono>
 
 #include "quillhaven/settings.hpp"
@@ -172,6 +174,13 @@ TEST(Messages, NotificationPreviewIsOneLineOfText) {
          })
         EXPECT_EQ(notificationPreview(InboundMessage::fromJson(json::parse(c.message)), "box@kilima.co.tz"), c.preview)
             << c.message;
+
+    // A 30 MB body gives a short preview that still ends on a whole character.
+    const std::string huge(30u << 20, 'a');
+    const std::string preview =
+        notificationPreview(InboundMessage::fromJson(json{{"text_body", "\xc3\xa9" + huge}}), "box@kilima.co.tz");
+    EXPECT_LE(preview.size(), 1024u);
+    EXPECT_TRUE(g_utf8_validate(preview.data(), static_cast<gssize>(preview.size()), nullptr));
 }
 
 TEST(Messages, TimeAgoInWords) {

@@ -92,8 +92,23 @@ std::string collapseWhitespace(std::string_view text) {
     return out;
 }
 
+namespace {
+// Cuts UTF-8 text to at most `bytes` bytes without splitting a character.
+void cutUtf8(std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    text.resize(bytes);
+}
+}  // namespace
+
 std::string notificationPreview(const InboundMessage& message, const std::string& address) {
-    std::string preview = collapseWhitespace(replaceTags(firstBody(message)));
+    // A preview is one line: a huge body must not be scanned, or laid out, in full.
+    constexpr std::size_t kScanBytes = 16 * 1024;
+    constexpr std::size_t kPreviewBytes = 1024;
+    std::string body = firstBody(message);
+    cutUtf8(body, kScanBytes);
+    std::string preview = collapseWhitespace(replaceTags(body));
+    cutUtf8(preview, kPreviewBytes);
     return preview.empty() ? "Received at " + address : preview;
 }
 

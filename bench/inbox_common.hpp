@@ -1,0 +1,84 @@
+#pragma once
+// What the Inbox benchmarks share: a scripted service with one address and a page of messages,
+// and a client signed in against it.
+
+#include <glib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "fake_server.hpp"
+#include "ui/core/api_client.hpp"
+#include "ui/core/app_context.hpp"
+#include "ui/core/events.hpp"
+#include "ui/core/kv_store.hpp"
+#include "ui/core/preferences.hpp"
+#include "ui/core/router.hpp"
+
+namespace bench {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline json pageOfMessages(int count) {
+    const char* senders[] = {"juma.mushi@arushahotels.co.tz", "neema@dukalamaua.co.tz", "Rehema Said <rehema@yahoo.com>",
+                             "orders@dodomacafe.co.tz", ""};
+    json list = json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back({{"id", 1000 + i},
+                        {"from_addr", senders[i % 5]},
+                        {"subject", i % 7 == 0 ? "" : "New order KC-" + std::to_string(2400 - i)},
+                        {"text_body", i % 3 == 0 ? json(nullptr) : json("Habari Amina,\n\nTunaomba paketi " + std::to_string(i) + " za kahawa ya Kilima kwa duka letu.\n")},
+                        {"html_body", "<style>p{color:red}</style><p>Order <b>" + std::to_string(i) + "</b> &amp; more</p>"},
+                        {"received_at", "2026-03-0" + std::to_string(1 + i % 9) + "T08:00:00Z"},
+                        {"is_read", i % 4 == 0}});
+    return list;
+}
+
+// A signed-in client on a private store, pointed at `baseUrl`.
+struct Client {
+    explicit Client(const std::string& baseUrl)
+        : folder(makeFolder()), store(folder + "/state.json"), router("/apps/mail"), api(baseUrl, store, &router) {
+        api.storeSession(json{{"token", "bench"}});
+    }
+    ~Client() { std::filesystem::remove_all(folder); }
+    static std::string makeFolder() {
+        gchar* dir = g_dir_make_tmp("qh-bench-XXXXXX", nullptr);
+        std::string path = dir;
+        g_free(dir);
+        return path;
+    }
+    std::string folder;
+    quillhaven::KeyValueStore store;
+    quillhaven::Router router;
+    quillhaven::ApiClient api;
+    quillhaven::EventBus events;
+    quillhaven::Preferences preferences{store};
+    quillhaven::AppContext context{api, router, store, events, preferences, nullptr, nullptr};
+};
+
+// Answers the Inbox's requests with one address and `page` as its messages; `detail` answers the
+// single-message request.
+inline quillhaven::test::FakeServer::Handler inboxService(json page, json detail = json()) {
+    return [page = std::move(page), detail = std::move(detail)](const quillhaven::test::RecordedRequest& r) {
+        const auto ok = [](const json& data) { return json{{"success", true}, {"data", data}}.dump(); };
+        if (r.path == "/api/inbound/addresses")
+            return quillhaven::test::Reply{200, ok(json::array({{{"id", 1}, {"local_part", "sales"}, {"domain_id", 1}}}))};
+        if (r.path == "/api/inbound/domains")
+            return quillhaven::test::Reply{200, ok(json::array({{{"id", 1}, {"domain", "kilima.co.tz"}}}))};
+        if (r.path == "/api/inbound/messages") return quillhaven::test::Reply{200, ok(page)};
+        if (r.path.starts_with("/api/inbound/messages/") && r.method == "GET") return quillhaven::test::Reply{200, ok(detail)};
+        if (r.method == "PATCH") return quillhaven::test::Reply{200, ok(json::object())};
+        return quillhaven::test::Reply{200, ok(json::array())};
+    };
+}
+
+}  // namespace bench

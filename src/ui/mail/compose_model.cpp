@@ -1,0 +1,479 @@
+#include "ui/mail/compose_model.hpp"
+
+#include <gio/gio.h>
+#include <giomm/contenttype.h>
+#include <giomm/file.h>
+
+#include <algorithm>
+#include <charconv>
+#include <coroutine>
+#include <stdexcept>
+
+#include "ui/core/api_client.hpp"
+#include "ui/core/router.hpp"
+
+namespace quillhaven {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A chosen file that could not be read; the send fails with its message.
+class UnreadableFile : public std::runtime_error {
+public:
+    explicit UnreadableFile(const std::string& name) : std::runtime_error("Could not read " + name + ".") {}
+};
+
+struct FileContent {
+    FileContent() {}
+    bool ok = false;
+    long long size = 0;
+    std::string base64;
+};
+
+// Reads a whole file and Base64-encodes it on a worker thread, so a large attachment never
+// stalls the window; the awaiting coroutine resumes on the main loop. When the coroutine's frame
+// is destroyed first, the operation is abandoned and the callback frees it.
+class ReadFileAwaiter {
+public:
+    explicit ReadFileAwaiter(std::string path) : path_(std::move(path)) {}
+    ReadFileAwaiter(const ReadFileAwaiter&) = delete;
+    ReadFileAwaiter& operator=(const ReadFileAwaiter&) = delete;
+    ~ReadFileAwaiter() {
+        if (!op_) return;
+        if (op_->done)
+            delete op_;
+        else
+            op_->abandoned = true;
+    }
+
+    bool await_ready() const noexcept { return false; }
+    template <typename P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        start(h, cancellableOf(h));
+    }
+    FileContent await_resume() {
+        if (op_->cancelled) throw Cancelled();
+        return std::move(op_->content);
+    }
+
+private:
+    struct Op {
+        std::string path;     // read by the worker; never changed after start
+        FileContent content;  // written by the worker, read on the main thread after it finished
+        std::coroutine_handle<> waiting;
+        bool abandoned = false;
+        bool done = false;
+        bool cancelled = false;
+    };
+
+    static void work(GTask* task, gpointer, gpointer data, GCancellable* cancellable) {
+        auto* op = static_cast<Op*>(data);
+        GFile* file = g_file_new_for_path(op->path.c_str());
+        char* contents = nullptr;
+        gsize length = 0;
+        if (g_file_load_contents(file, cancellable, &contents, &length, nullptr, nullptr)) {
+            gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
+            op->content.base64 = encoded;
+            g_free(encoded);
+            g_free(contents);
+            op->content.size = static_cast<long long>(length);
+            op->content.ok = true;
+        }
+        g_object_unref(file);
+        g_task_return_boolean(task, TRUE);
+    }
+
+    static void finished(GObject*, GAsyncResult* result, gpointer data) {
+        auto* op = static_cast<Op*>(data);
+        op->done = true;
+        GError* error = nullptr;
+        g_task_propagate_boolean(G_TASK(result), &error);
+        if (error) {
+            op->cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+            g_error_free(error);
+        }
+        if (op->abandoned) {
+            delete op;
+            return;
+        }
+        op->waiting.resume();
+    }
+
+    void start(std::coroutine_handle<> h, GCancellable* cancellable) {
+        op_ = new Op;
+        op_->path = path_;
+        op_->waiting = h;
+        GTask* task = g_task_new(nullptr, cancellable, &ReadFileAwaiter::finished, op_);
+        g_task_set_task_data(task, op_, nullptr);
+        g_task_run_in_thread(task, &ReadFileAwaiter::work);
+        g_object_unref(task);
+    }
+
+    std::string path_;
+    Op* op_ = nullptr;
+};
+
+Task<MessageAttachment> readAttachment(ChosenFile file) {
+    FileContent content = co_await ReadFileAwaiter(file.path);
+    if (!content.ok) throw UnreadableFile(file.name);
+    MessageAttachment attachment;
+    attachment.filename = file.name;
+    attachment.content_type = file.content_type.empty() ? "application/octet-stream" : file.content_type;
+    attachment.size = content.size;
+    attachment.data_base64 = std::move(content.base64);
+    co_return attachment;
+}
+
+nlohmann::ordered_json stringList(const std::vector<std::string>& items) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& item : items) list.push_back(item);
+    return list;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void SendEmailRequest::setFrom(const Sender& sender) {
+    from_domain_id = sender.domain_id;
+    from_address = fullAddress(sender);
+}
+
+nlohmann::ordered_json SendEmailRequest::toJson() const {
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["to"] = stringList(to);
+    if (cc) body["cc"] = stringList(*cc);
+    if (bcc) body["bcc"] = stringList(*bcc);
+    if (template_id) {
+        body["template_id"] = *template_id;
+        nlohmann::ordered_json values = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : variables) values[name] = value;
+        body["variables"] = std::move(values);
+    }
+    if (subject) body["subject"] = *subject;
+    if (text_body) body["text_body"] = *text_body;
+    if (html_body) body["html_body"] = *html_body;
+    if (attachments) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& a : *attachments)
+            list.push_back({{"filename", a.filename},
+                            {"content_type", a.effectiveContentType()},
+                            {"size", a.size},
+                            {"data_base64", a.data_base64}});
+        body["attachments"] = std::move(list);
+    }
+    body["category"] = category;
+    if (from_domain_id && from_address) {
+        body["from_domain_id"] = *from_domain_id;
+        body["from_address"] = *from_address;
+    }
+    return body;
+}
+
+std::vector<std::string> splitRecipients(std::string_view text) {
+    std::vector<std::string> out;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = trimmed(text.substr(0, comma));
+        if (!piece.empty()) out.emplace_back(piece);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+std::string attachmentLabel(const std::string& name, long long size) {
+    // Fixed notation with a full stop whatever the locale.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(size) / 1048576.0,
+                                      std::chars_format::fixed, 2);
+    return name + " · " + std::string(buffer, result.ptr) + " MB";
+}
+
+ChosenFile describeFile(const std::string& path) {
+    auto file = Gio::File::create_for_path(path);
+    ChosenFile chosen(path, file->get_basename(), 0);
+    try {
+        auto info = file->query_info(G_FILE_ATTRIBUTE_STANDARD_DISPLAY_NAME "," G_FILE_ATTRIBUTE_STANDARD_SIZE
+                                                                            "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE);
+        if (!info->get_display_name().empty()) chosen.name = info->get_display_name();
+        chosen.size = static_cast<long long>(info->get_size());
+        const std::string type = info->get_content_type();
+        if (!type.empty()) {
+            const std::string mime = Gio::content_type_get_mime_type(type);
+            chosen.content_type = mime.empty() ? type : mime;
+        }
+    } catch (const Glib::Error&) {
+        // Left at size 0: reading it at send time reports the file by name.
+    }
+    return chosen;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ComposeModel::ComposeModel(AppContext& context) : context_(context) {}
+
+void ComposeModel::clear() {
+    selectedTemplate_.reset();
+    variableNames_.clear();
+    variables_.clear();
+    subject_.clear();
+    text_.clear();
+    html_.clear();
+    category_ = "transactional";
+    copiesShown_ = false;
+    attachments_.clear();
+    error_.clear();
+    to_.clear();
+    cc_.clear();
+    bcc_.clear();
+    changed();
+}
+
+void ComposeModel::setSenders(std::vector<Sender> senders) {
+    const auto same = [](const Sender& a, const Sender& b) {
+        return a.id == b.id && a.local_part == b.local_part && a.domain == b.domain && a.domain_id == b.domain_id;
+    };
+    // Handing over the same list again (the Inbox does on every redraw) changes nothing.
+    if (std::equal(senders.begin(), senders.end(), senders_.begin(), senders_.end(), same)) return;
+    senders_ = std::move(senders);
+    // A choice that is still offered stays; otherwise the first sender is chosen.
+    if (!selectedSender())
+        selectedSender_ = senders_.empty() ? std::string() : senders_.front().id;
+    changed();
+}
+
+void ComposeModel::selectSender(std::string id) {
+    const bool known = std::any_of(senders_.begin(), senders_.end(), [&](const Sender& s) { return s.id == id; });
+    if (!known || id == selectedSender_) return;
+    selectedSender_ = std::move(id);
+    changed();
+}
+
+const Sender* ComposeModel::selectedSender() const {
+    if (selectedSender_.empty()) return nullptr;
+    for (const auto& sender : senders_)
+        if (sender.id == selectedSender_) return &sender;
+    return nullptr;
+}
+
+void ComposeModel::setTo(std::string text) {
+    if (text == to_) return;
+    to_ = std::move(text);
+    changed();
+}
+
+void ComposeModel::setCc(std::string text) {
+    if (text == cc_) return;
+    cc_ = std::move(text);
+    changed();
+}
+
+void ComposeModel::setBcc(std::string text) {
+    if (text == bcc_) return;
+    bcc_ = std::move(text);
+    changed();
+}
+
+void ComposeModel::toggleCopies() {
+    copiesShown_ = !copiesShown_;
+    changed();
+}
+
+void ComposeModel::setTemplates(std::vector<Template> templates) {
+    const auto same = [](const Template& a, const Template& b) {
+        return a.id == b.id && a.name == b.name && a.subject == b.subject && a.text_body == b.text_body &&
+               a.html_body == b.html_body;
+    };
+    if (std::equal(templates.begin(), templates.end(), templates_.begin(), templates_.end(), same)) return;
+    templates_ = std::move(templates);
+    changed();
+}
+
+const Template* ComposeModel::selectedTemplate() const {
+    if (!selectedTemplate_) return nullptr;
+    for (const auto& t : templates_)
+        if (t.id == *selectedTemplate_) return &t;
+    return nullptr;
+}
+
+void ComposeModel::chooseTemplate(std::optional<std::int64_t> id) {
+    variables_.clear();
+    variableNames_.clear();
+    selectedTemplate_.reset();
+    subject_.clear();
+    text_.clear();
+    html_.clear();
+    if (id) {
+        const auto it =
+            std::find_if(templates_.begin(), templates_.end(), [&](const Template& t) { return t.id == *id; });
+        if (it != templates_.end()) {
+            selectedTemplate_ = it->id;
+            variableNames_ = templateVariables(*it);
+            subject_ = it->subject;
+            const std::string textBody = it->text_body.value_or("");
+            html_ = it->html_body.value_or("");
+            text_ = !textBody.empty() ? textBody : std::string(trimmed(replaceTags(html_)));
+        }
+    }
+    changed();
+}
+
+std::string ComposeModel::variable(const std::string& name) const {
+    const auto it = variables_.find(name);
+    return it == variables_.end() ? std::string() : it->second;
+}
+
+void ComposeModel::setVariable(const std::string& name, std::string text) {
+    if (std::find(variableNames_.begin(), variableNames_.end(), name) == variableNames_.end()) return;
+    auto& slot = variables_[name];
+    if (slot == text) return;
+    slot = std::move(text);
+    changed();
+}
+
+void ComposeModel::setSubject(std::string text) {
+    if (selectedTemplate_ || text == subject_) return;
+    subject_ = std::move(text);
+    changed();
+}
+
+void ComposeModel::setText(std::string text) {
+    if (selectedTemplate_ || text == text_) return;
+    text_ = std::move(text);
+    changed();
+}
+
+void ComposeModel::setHtml(std::string text) {
+    if (selectedTemplate_ || text == html_) return;
+    html_ = std::move(text);
+    changed();
+}
+
+void ComposeModel::setCategory(std::string category) {
+    if (category != "transactional" && category != "bulk") return;
+    if (category == category_) return;
+    category_ = std::move(category);
+    changed();
+}
+
+void ComposeModel::setAttachments(std::vector<ChosenFile> files) {
+    attachments_ = std::move(files);
+    changed();
+}
+
+void ComposeModel::removeAttachment(std::size_t index) {
+    if (index >= attachments_.size()) return;
+    attachments_.erase(attachments_.begin() + static_cast<std::ptrdiff_t>(index));
+    changed();
+}
+
+std::string ComposeModel::attachmentText(std::size_t index) const {
+    if (index >= attachments_.size()) return {};
+    return attachmentLabel(attachments_[index].name, attachments_[index].size);
+}
+
+std::string ComposeModel::removeLabel(std::size_t index) const {
+    if (index >= attachments_.size()) return {};
+    return "Remove " + attachments_[index].name;
+}
+
+std::string ComposeModel::missingField() const {
+    if (to_.empty()) return "to";
+    if (!selectedTemplate_) {
+        if (subject_.empty()) return "subject";
+        if (text_.empty()) return "message";
+    }
+    for (const auto& name : variableNames_)
+        if (variable(name).empty()) return "variable:" + name;
+    return {};
+}
+
+SendEmailRequest ComposeModel::buildRequest(std::vector<MessageAttachment> attachments) const {
+    SendEmailRequest request;
+    request.to = splitRecipients(to_);
+    request.cc = splitRecipients(cc_);
+    request.bcc = splitRecipients(bcc_);
+    if (selectedTemplate_) {
+        request.template_id = *selectedTemplate_;
+        for (const auto& name : variableNames_) request.variables.emplace_back(name, variable(name));
+    } else {
+        request.subject = subject_;
+        request.text_body = text_;
+        request.html_body = html_;
+    }
+    request.attachments = std::move(attachments);
+    request.category = category_;
+    if (const Sender* sender = selectedSender()) request.setFrom(*sender);
+    return request;
+}
+
+void ComposeModel::send() {
+    if (sending_ || !missingField().empty()) return;
+    if (!context_.api.getToken()) {
+        context_.router.navigate(kSignInRoute);
+        return;
+    }
+    if (splitRecipients(to_).empty()) {
+        error_ = kNoRecipientText;
+        changed();
+        return;
+    }
+    // Checked from the chosen files' sizes, before any of them is read.
+    long long total = 0;
+    for (const auto& file : attachments_) total += file.size;
+    if (attachments_.size() > kMaxAttachments || total > kMaxAttachmentBytes) {
+        error_ = kAttachmentLimitText;
+        changed();
+        return;
+    }
+    sending_ = true;
+    error_.clear();
+    changed();
+    std::vector<ChosenFile> files = attachments_;
+    scope_.spawn(runSend(std::move(files)));
+}
+
+Task<void> ComposeModel::runSend(std::vector<ChosenFile> files) {
+    // The form as it was submitted; edits made while the files are read do not change this send.
+    SendEmailRequest request = buildRequest({});
+    bool accepted = false;
+    try {
+        std::vector<Task<MessageAttachment>> reads;
+        reads.reserve(files.size());
+        for (const ChosenFile& file : files) reads.push_back(readAttachment(file));
+        request.attachments = co_await whenAll(std::move(reads));
+
+        RequestOptions options;
+        options.method = "POST";
+        options.body = request.toJson().dump();
+        std::string path = "/api/outbound/emails";
+        std::optional<std::string> token = context_.api.getToken();
+        co_await context_.api.request(std::move(path), std::move(options), std::move(token));
+        accepted = true;
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (const UnreadableFile& e) {
+        error_ = e.what();
+    } catch (const ApiError& e) {
+        error_ = *e.what() ? e.what() : kSendFailedText;
+    } catch (const std::exception&) {
+        error_ = kSendFailedText;
+    }
+    sending_ = false;
+    if (accepted) {
+        clear();
+        sent_.emit(kSentText);
+    } else {
+        changed();
+    }
+}
+
+}  // namespace quillhaven

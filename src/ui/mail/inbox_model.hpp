@@ -1,0 +1,226 @@
+#pragma once
+// The Inbox: receiving addresses, one page of 100 messages of the chosen address, the unread and
+// search filters, the reader with its attachments and reply box, and the status line that the
+// compose dialog shares.
+
+#include <nlohmann/json.hpp>
+#include <sigc++/signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/core/events.hpp"
+#include "ui/core/messages.hpp"
+#include "ui/core/records.hpp"
+#include "ui/core/sign_in_guard.hpp"
+#include "ui/core/task.hpp"
+
+namespace quillhaven {
+
+struct AppContext;
+
+// One message of the current page with the texts the list shows, worked out once per page.
+struct InboxRow {
+    InboxRow() {}
+    InboundMessage message;
+    std::string preview;
+    std::string timeLabel;
+    std::string initials;
+    std::string searchText;  // sender, display subject and preview, lower-cased, joined by spaces
+
+    bool unread() const { return !message.is_read; }
+    const std::string& sender() const { return message.from_addr; }
+    std::string displaySubject() const { return message.displaySubject(); }
+    // The preview as one line of a list entry: each line break or tab shown as one space (the
+    // text is otherwise unchanged).
+    std::string previewLine() const;
+};
+
+class InboxModel {
+public:
+    static constexpr int kPerPage = 100;
+
+    explicit InboxModel(AppContext& context);
+    ~InboxModel();
+    InboxModel(const InboxModel&) = delete;
+    InboxModel& operator=(const InboxModel&) = delete;
+
+    // The initial load, from the current route's query (address_id, message_id, compose). Call
+    // once, after connecting to the signals.
+    void start();
+
+    // Actions.
+    void chooseAddress(std::int64_t addressId);
+    void previousPage();
+    void nextPage();
+    void setUnreadOnly(bool on);
+    void setSearchText(const std::string& text);
+    void chooseMessage(std::int64_t messageId);
+    void clearSelection();  // "Back to messages"
+    void openByReference(std::int64_t addressId, std::int64_t messageId);
+    void setReplyText(const std::string& text);
+    void sendReply();
+    // The view saves an attachment of the selected message to a path the user chose.
+    void saveAttachment(std::size_t index, const std::string& targetPath);
+    // The compose dialog opens (clears the status line) or reports a send.
+    void composeOpened();
+    void setStatusText(const std::string& text);
+    void setSelectedSender(const std::string& senderId);
+
+    // Screen state.
+    bool loading() const { return loading_; }
+    const std::string& errorText() const { return errorText_; }
+    const std::string& statusText() const { return statusText_; }
+    bool showError() const { return !loading_ && !errorText_.empty(); }
+    bool showEmpty() const { return !loading_ && errorText_.empty() && addresses_.empty(); }
+    bool showPanes() const { return !loading_ && errorText_.empty() && !addresses_.empty(); }
+
+    // Heading row.
+    static std::string title() { return "Inbox"; }
+    static std::string description() { return "Read and reply to messages received at your email addresses."; }
+    static std::string composeLabel() { return "Compose email"; }
+    bool showAddressPicker() const { return !addresses_.empty(); }
+    static std::string addressPickerLabel() { return "Choose inbox address"; }
+    const std::vector<InboundAddress>& addresses() const { return addresses_; }
+    std::string addressText(const InboundAddress& address) const;  // local_part@domain
+    std::optional<std::int64_t> selectedAddress() const { return selectedAddress_; }
+    bool unreadOnly() const { return unreadOnly_; }
+    long long unreadCount() const;
+    std::string unreadSwitchLabel() const;  // "Unread (<n>)" or "Show all"
+    const std::string& searchText() const { return searchText_; }
+    static std::string searchPlaceholder() { return "Search mail"; }
+    static std::string searchLabel() { return "Search inbox"; }
+    static std::string loadingLabel() { return "Loading inbox"; }
+
+    // Empty state.
+    static std::string emptyHeading() { return "Create your first mailbox"; }
+    static std::string emptyText() { return "Your inbox will appear here when you add a mailbox."; }
+    static std::string emptyAction() { return "Create a mailbox"; }
+    void createMailbox();
+
+    // The list.
+    const std::vector<InboxRow>& rows() const { return rows_; }
+    // Raised by one each time the page's records are replaced wholesale.
+    unsigned pageGeneration() const { return pageGeneration_; }
+    bool passesFilters(const InboxRow& row) const;
+    std::vector<std::int64_t> visibleIds() const;
+    std::string shownCountText() const;  // "<n> shown"
+    static std::string listHeading() { return "Messages"; }
+    static std::string noMessagesHeading() { return "No messages"; }
+    static std::string noMessagesText() { return "This folder is empty."; }
+
+    // Paging.
+    long long page() const { return page_; }
+    long long totalPages() const { return totalPages_; }
+    std::string pageText() const;  // "Page <n> of <m>"
+    bool previousEnabled() const { return page_ > 1; }
+    bool nextEnabled() const { return page_ < totalPages_; }
+
+    // The reader.
+    std::optional<std::int64_t> selectedMessage() const { return selectedMessage_; }
+    const InboxRow* selectedRow() const;
+    // Raised by one whenever the reader's message or its record changes.
+    unsigned readerGeneration() const { return readerGeneration_; }
+    static std::string nothingSelectedText() { return "Select a message to read it"; }
+    static std::string backLabel() { return "Back to messages"; }
+    std::string readStateText() const;  // "Unread message" / "Read message"
+    // The body as the reader shows it: at most kBodyDisplayLimit bytes of the body text.
+    const std::string& shownBody() const { return shownBody_; }
+    bool bodyTruncated() const { return bodyTruncated_; }
+    std::string bodyTruncatedNotice() const;
+    std::string attachmentsHeading() const;  // "Attachments (<n>)"
+    std::string attachmentSizeText(std::size_t index) const;  // "0.00 MB"
+    std::string attachmentName(std::size_t index) const;      // the plain file name offered
+    const std::string& attachmentError() const { return attachmentError_; }
+    const std::string& attachmentNotice() const { return attachmentNotice_; }
+    bool savingAttachment() const { return savingAttachment_; }
+
+    // The reply box.
+    const std::string& replyText() const { return replyText_; }
+    std::string replyPlaceholder() const;  // "Reply to <from_addr>..."
+    const std::string& replyError() const { return replyError_; }
+    bool sendingReply() const { return sendingReply_; }
+    std::string replyButtonLabel() const { return sendingReply_ ? "Sending…" : "Send reply"; }
+    bool replyEnabled() const;
+
+    // What the compose dialog shares.
+    const std::vector<Sender>& senders() const { return senders_; }
+    const std::optional<std::string>& selectedSender() const { return selectedSender_; }
+    const nlohmann::json& templates() const { return templates_; }
+    // Raised by one each time the senders or the templates arrive.
+    unsigned composeListsGeneration() const { return composeListsGeneration_; }
+
+    // Raised after every change of what the screen shows.
+    sigc::signal<void()>& signalChanged() { return changed_; }
+    // The compose dialog should open (cleared first): the compose event or ?compose=1.
+    sigc::signal<void()>& signalComposeRequested() { return composeRequested_; }
+
+private:
+    Task<void> initialLoad(std::int64_t queryAddress, std::int64_t queryMessage);
+    Task<void> loadPage(std::int64_t addressId, long long page);
+    Task<void> changePage(std::int64_t addressId, long long page);
+    Task<void> openReference(std::int64_t addressId, std::int64_t messageId);
+    Task<void> openReferenceAlone(std::int64_t addressId, std::int64_t messageId);
+    Task<void> fetchChosen(std::int64_t messageId);
+    Task<void> fetchAndMarkRead(std::int64_t messageId, bool select);
+    Task<void> loadComposeLists();
+    Task<void> loadTemplates();
+    Task<void> postReply(std::int64_t messageId, std::string text);
+    Task<void> writeAttachment(MessageAttachment attachment, std::string targetPath);
+    Task<void> requestCompose();
+    Task<void> goToSignIn();
+
+    std::optional<std::string> token() const;
+    void setRows(std::vector<InboundMessage> messages);
+    InboxRow makeRow(InboundMessage message) const;
+    InboxRow* findRow(std::int64_t id);
+    void selectMessage(std::optional<std::int64_t> id);
+    void updateShownBody();
+    void changed() { changed_.emit(); }
+
+    AppContext& context_;
+    std::optional<SignInGuard> guard_;
+    bool started_ = false;
+
+    std::vector<InboundAddress> addresses_;
+    std::map<std::int64_t, std::string> addressDomains_;
+    std::optional<std::int64_t> selectedAddress_;
+    std::vector<InboxRow> rows_;
+    unsigned pageGeneration_ = 0;
+    long long page_ = 1;
+    long long totalPages_ = 1;
+    std::optional<std::int64_t> selectedMessage_;
+    unsigned readerGeneration_ = 0;
+    std::string shownBody_;
+    bool bodyTruncated_ = false;
+    bool unreadOnly_ = false;
+    std::string searchText_;
+    std::string searchFolded_;
+    bool loading_ = true;
+    std::string errorText_;
+    std::string statusText_;
+
+    std::string replyText_;
+    std::string replyError_;
+    bool sendingReply_ = false;
+    std::string attachmentError_;
+    std::string attachmentNotice_;
+    bool savingAttachment_ = false;
+
+    std::vector<Sender> senders_;
+    std::optional<std::string> selectedSender_;
+    nlohmann::json templates_ = nlohmann::json::array();
+    unsigned composeListsGeneration_ = 0;
+
+    sigc::signal<void()> changed_;
+    sigc::signal<void()> composeRequested_;
+    Subscription openSubscription_;
+    Subscription composeSubscription_;
+    TaskScope scope_;  // last: destroyed first, before the state its coroutines use
+};
+
+}  // namespace quillhaven
