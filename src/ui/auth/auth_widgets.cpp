@@ -72,24 +72,8 @@ Gtk::Label* makeFieldLabel(const std::string& text, Gtk::Widget& field) {
     return label;
 }
 
-Gtk::Label* makeAlertLine() {
-    auto* label = makeLabel("", "qh-error");
-    label->get_accessible()->set_role(Atk::ROLE_ALERT);
-    label->set_no_show_all(true);
-    return label;
-}
 
-Gtk::Label* makeStatusLine() {
-    auto* label = makeLabel("", "qh-success");
-    label->get_accessible()->set_role(Atk::ROLE_STATUSBAR);
-    label->set_no_show_all(true);
-    return label;
-}
 
-void showLine(Gtk::Label& line, const std::string& text) {
-    if (line.get_text() != text) line.set_text(text);
-    line.set_visible(!text.empty());
-}
 
 void PasswordField::show(bool visible, const std::string& toggleName, const std::string& iconName) {
     entry->set_visibility(visible);
@@ -116,8 +100,5 @@ PasswordField makePasswordField() {
     return field;
 }
 
-void syncEntry(Gtk::Entry& entry, const std::string& text) {
-    if (entry.get_text() != text) entry.set_text(text);
-}
 
 }  // namespace quillhaven::ui

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "ui/common/widgets.hpp"
+
 namespace quillhaven::ui {
 
 // The page every auth screen sits on: a scrolled area with the card centred in it.
@@ -29,11 +31,6 @@ Gtk::Button* makeBrandLink();
 Gtk::Label* makeLabel(const std::string& text, const char* styleClass = nullptr);
 // A field caption that names its field for assistive technology.
 Gtk::Label* makeFieldLabel(const std::string& text, Gtk::Widget& field);
-// Lines with a role: errors are alerts, confirmations status lines. Hidden while empty.
-Gtk::Label* makeAlertLine();
-Gtk::Label* makeStatusLine();
-// Shows `text` (never as markup); an empty text hides the line.
-void showLine(Gtk::Label& line, const std::string& text);
 
 // A masked field with the show/hide button at its end.
 struct PasswordField {
@@ -47,7 +44,5 @@ struct PasswordField {
 PasswordField makePasswordField();
 inline constexpr const char* kPasswordPlaceholder = "••••••••••••••••";
 
-// Sets the text only when it differs, so typing keeps the cursor where it is.
-void syncEntry(Gtk::Entry& entry, const std::string& text);
 
 }  // namespace quillhaven::ui

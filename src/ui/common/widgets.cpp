@@ -19,4 +19,30 @@ Glib::RefPtr<Gdk::Pixbuf> packagedImage(const std::string& name, int width, int 
     return Gdk::Pixbuf::create_from_resource("/quillhaven/images/" + name, width, height, true);
 }
 
+namespace {
+Gtk::Label* makeLine(const char* styleClass, Atk::Role role) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_xalign(0.0);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(48);
+    label->get_style_context()->add_class(styleClass);
+    label->get_accessible()->set_role(role);
+    label->set_no_show_all(true);
+    return label;
+}
+}  // namespace
+
+Gtk::Label* makeAlertLine() { return makeLine("qh-error", Atk::ROLE_ALERT); }
+
+Gtk::Label* makeStatusLine() { return makeLine("qh-success", Atk::ROLE_STATUSBAR); }
+
+void showLine(Gtk::Label& line, const std::string& text) {
+    if (line.get_text() != text) line.set_text(text);
+    line.set_visible(!text.empty());
+}
+
+void syncEntry(Gtk::Entry& entry, const std::string& text) {
+    if (entry.get_text() != text) entry.set_text(text);
+}
+
 }  // namespace quillhaven::ui

@@ -2,6 +2,8 @@
 // Small helpers shared by the views.
 
 #include <atkmm/object.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/widget.h>
 
@@ -27,5 +29,14 @@ void setAccessible(Gtk::Widget& widget, const std::string& name, Atk::Role role 
 
 // Loads a packaged image at the given size.
 Glib::RefPtr<Gdk::Pixbuf> packagedImage(const std::string& name, int width, int height);
+
+// A screen's one error line (alert role, destructive colour) and success line (status role,
+// success colour); both hidden while empty. Network text only ever goes in through showLine.
+Gtk::Label* makeAlertLine();
+Gtk::Label* makeStatusLine();
+void showLine(Gtk::Label& line, const std::string& text);
+
+// Puts the model's text into an entry without disturbing the cursor when nothing changed.
+void syncEntry(Gtk::Entry& entry, const std::string& text);
 
 }  // namespace quillhaven::ui

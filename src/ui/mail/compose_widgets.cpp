@@ -24,28 +24,9 @@ Gtk::Label* makeCaption(const std::string& text, Gtk::Widget& field) {
     return label;
 }
 
-Gtk::Label* makeAlertLine() {
-    auto* label = makeText("", "qh-error");
-    label->get_accessible()->set_role(Atk::ROLE_ALERT);
-    label->set_no_show_all(true);
-    return label;
-}
 
-Gtk::Label* makeStatusLine() {
-    auto* label = makeText("", "qh-success");
-    label->get_accessible()->set_role(Atk::ROLE_STATUSBAR);
-    label->set_no_show_all(true);
-    return label;
-}
 
-void showLine(Gtk::Label& line, const std::string& text) {
-    if (line.get_text() != text) line.set_text(text);
-    line.set_visible(!text.empty());
-}
 
-void syncEntry(Gtk::Entry& entry, const std::string& text) {
-    if (entry.get_text() != text) entry.set_text(text);
-}
 
 MultiLineField::MultiLineField(const std::string& placeholder, int minHeight) {
     get_style_context()->add_class("qh-multiline");

@@ -11,18 +11,13 @@
 
 #include <string>
 
+#include "ui/common/widgets.hpp"
+
 namespace quillhaven::ui::mailform {
 
 Gtk::Label* makeText(const std::string& text, const char* styleClass = nullptr);
 // A field caption; it names `field` for assistive technology and focuses it on its mnemonic.
 Gtk::Label* makeCaption(const std::string& text, Gtk::Widget& field);
-// An error line (alert role) and a success line (status role), hidden while empty.
-Gtk::Label* makeAlertLine();
-Gtk::Label* makeStatusLine();
-// Shows `text` as plain text; an empty text hides the line.
-void showLine(Gtk::Label& line, const std::string& text);
-// Sets the text only when it differs, so typing keeps the cursor where it is.
-void syncEntry(Gtk::Entry& entry, const std::string& text);
 
 // A scrolled multi-line text field with a dimmed placeholder shown while it is empty.
 class MultiLineField : public Gtk::Overlay {
