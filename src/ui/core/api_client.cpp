@@ -108,8 +108,7 @@ void ApiClient::clearSession() {
 
 std::optional<std::string> ApiClient::getToken() const { return store_.get(kTokenKey); }
 
-Task<HttpResponse> ApiClient::attempt(const std::string& path, const RequestOptions& options,
-                                      const std::optional<std::string>& token) {
+Task<HttpResponse> ApiClient::attempt(std::string path, RequestOptions options, std::optional<std::string> token) {
     auto msg = newMessage(options.method, baseUrl_ + path);
     SoupMessageHeaders* headers = soup_message_get_request_headers(msg.get());
     bool hasContentType = false;

@@ -105,8 +105,7 @@ public:
 
 private:
     struct Renewal;  // outcome of one refresh, shared by every call refused meanwhile
-    Task<HttpResponse> attempt(const std::string& path, const RequestOptions& options,
-                               const std::optional<std::string>& token);
+    Task<HttpResponse> attempt(std::string path, RequestOptions options, std::optional<std::string> token);
     Task<Renewal> renew(std::string refusedToken);
     Task<void> runRefresh(std::shared_ptr<SharedOutcome<Renewal>> outcome);
     void endSession();
