@@ -1,6 +1,8 @@
 #include <giomm/init.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+
+#include "test_environment.hpp"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -120,25 +122,10 @@ nlohmann::json requestsTo(const std::string& prefix) { return standin().requests
 
 }  // namespace quillhaven::test
 
-// Pins the environment so results do not depend on the machine: locale, time zone, and private
-// configuration folders for the session store.
 int main(int argc, char** argv) {
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("TZ", "UTC", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    gchar* made = g_dir_make_tmp("quillhaven-auth-tests-XXXXXX", nullptr);
-    if (!made) return 1;
-    const std::string home = made;
-    g_free(made);
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const std::string folder = home + "/" + variable;
-        g_mkdir_with_parents(folder.c_str(), 0700);
-        setenv(variable, folder.c_str(), 1);
-    }
+    const quillhaven::testing::PinnedEnvironment environment("auth-tests", "UTC");
     Gio::init();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new quillhaven::test::StandinEnvironment);
-    const int status = RUN_ALL_TESTS();
-    std::filesystem::remove_all(home);
-    return status;
+    return RUN_ALL_TESTS();
 }
