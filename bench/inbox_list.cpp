@@ -1,5 +1,5 @@
 // The Inbox list: building and showing a page of 100 entries, and filtering it again on each
-// keystroke of a search. Needs a display (run under xvfb-run). Prints the figures.
+// keystroke of a search. Needs a display (run under tests/support/private-display). Prints the figures.
 
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>

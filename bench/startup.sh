@@ -17,5 +17,5 @@ for i in \$(seq 1 $runs); do
   echo "bare \$("$build/bench/bench_map_timer" 3000 "$build/bench/bench_bare_window")"
 done
 INNER
-xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- bash "$inner" 2>/dev/null | python3 "$here/bench/summarise_startup.py"
+"$here/tests/support/private-display" --screen 1400x900x24 --bus -- bash "$inner" 2>/dev/null | python3 "$here/bench/summarise_startup.py"
 rm -f "$inner"

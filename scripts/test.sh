@@ -17,4 +17,4 @@ fi
 "$here/scripts/build.sh" "$dir" "${extra[@]}"
 cd "$dir"
 # One X server for the whole run; display tests start their own private session bus.
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 300 -j2
+"$here/tests/support/private-display" --screen 1600x1000x24 -- ctest --output-on-failure --timeout 300 -j2

@@ -1,5 +1,5 @@
 """Runs the real quillhaven binary inside the private X display and session bus that the test
-command provides (xvfb-run -a dbus-run-session), with its own temporary XDG folders.
+command provides (tests/support/private-display --bus), with its own temporary XDG folders.
 
 Only the standard library, python-gi and the X utilities (xwininfo, xprop) are used here; X
 client messages go through libX11 directly because no window manager runs on the test display.

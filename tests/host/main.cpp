@@ -4,7 +4,7 @@
 #include "test_environment.hpp"
 
 // Every test talks to the private session bus and display that the test command provides
-// (dbus-run-session, xvfb-run).
+// (private-display --bus).
 int main(int argc, char** argv) {
     const quillhaven::testing::PinnedEnvironment environment("host-tests", "UTC");
     Gio::init();

@@ -2,7 +2,7 @@
 
 #include "test_environment.hpp"
 
-// The display comes from the test command (xvfb-run); without one the tests skip themselves.
+// The display comes from the test command (private-display); without one the tests skip themselves.
 int main(int argc, char** argv) {
     const quillhaven::testing::PinnedEnvironment environment("frame-view-tests");
     ::testing::InitGoogleTest(&argc, argv);
