@@ -175,6 +175,25 @@ TEST_F(ApiClientTest, AnswersThatAreNotSuccesses) {
     EXPECT_TRUE(paginatedData(*noData.envelope).items.empty());
 }
 
+// Answers of several MB are read in pieces and parsed off the main loop; with or without a
+// Content-Length, every byte must arrive.
+TEST_F(ApiClientTest, LargeAnswersArriveWhole) {
+    std::string big(3 * 1024 * 1024 + 17, 'A');
+    for (std::size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>('a' + i % 26);
+    const std::string body = json{{"success", true}, {"data", {{"blob", big}}}}.dump();
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with Content-Length");
+        server.setHandler([&](const RecordedRequest&) {
+            Reply reply{200, body};
+            reply.chunked = chunked;
+            return reply;
+        });
+        const Outcome out = run("/api/big");
+        ASSERT_TRUE(out.envelope);
+        EXPECT_EQ((*out.envelope)["data"]["blob"].get<std::string>(), big);
+    }
+}
+
 TEST(ApiClientTransport, UnreachableServiceIsATransportError) {
     KeyValueStore store(freshStorePath());
     Router router("/apps/mail");

@@ -62,8 +62,19 @@ void FakeServer::onRequest(SoupServer*, SoupServerMessage* msg, const char* path
 
     const Reply reply = me->handler_(r);
     soup_server_message_set_status(msg, reply.status, nullptr);
-    soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
-                                     reply.body.size());
+    if (reply.chunked) {
+        SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+        soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        soup_message_headers_set_content_type(headers, reply.contentType.c_str(), nullptr);
+        SoupMessageBody* out = soup_server_message_get_response_body(msg);
+        constexpr std::size_t kPiece = 64 * 1024;
+        for (std::size_t at = 0; at < reply.body.size(); at += kPiece)
+            soup_message_body_append(out, SOUP_MEMORY_COPY, reply.body.data() + at, std::min(kPiece, reply.body.size() - at));
+        soup_message_body_complete(out);
+    } else {
+        soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
+                                         reply.body.size());
+    }
     if (reply.delayMs == 0) return;
     me->maxInFlight_ = std::max(me->maxInFlight_, ++me->inFlight_);
     soup_server_message_pause(msg);

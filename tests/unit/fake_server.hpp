@@ -30,6 +30,7 @@ struct Reply {
     std::string body;
     std::string contentType = "application/json";
     guint delayMs = 0;  // hold the answer back this long
+    bool chunked = false;  // sent in chunked transfer encoding, without a Content-Length
 };
 
 class FakeServer {

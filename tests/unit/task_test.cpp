@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <set>
 #include <stdexcept>
 
 #include "fake_server.hpp"
 #include "ui/core/http.hpp"
+#include "ui/core/worker.hpp"
 
 using namespace quillhaven;
 using namespace std::chrono_literals;
@@ -175,4 +179,58 @@ TEST(SharedOutcome, WakesEveryWaiterAndForgetsDestroyedOnes) {
     outcome->set(42);
     EXPECT_EQ(a, 42);
     EXPECT_EQ(b, 0);
+}
+
+TEST(Worker, RunsOffTheMainThreadAndResumesOnItWithTheResultOrTheFailure) {
+    struct Seen {
+        std::thread::id worker, resumedOn;
+        int value = 0;
+        std::string failure;
+        bool done = false;
+    } seen;
+    TaskScope scope;
+    scope.spawn([](Seen& seen) -> Task<void> {
+        std::function<std::thread::id()> where = [] { return std::this_thread::get_id(); };
+        seen.worker = co_await onWorker(std::move(where));
+        std::function<int()> answer = [] { return 42; };
+        seen.value = co_await onWorker(std::move(answer));
+        std::function<void()> fail = [] { throw std::runtime_error("disk full"); };
+        try {
+            co_await onWorker(std::move(fail));
+        } catch (const std::runtime_error& e) {
+            seen.failure = e.what();
+        }
+        seen.resumedOn = std::this_thread::get_id();
+        seen.done = true;
+    }(seen));
+    ASSERT_TRUE(runUntil([&] { return seen.done; }));
+    EXPECT_NE(seen.worker, std::this_thread::get_id());
+    EXPECT_EQ(seen.resumedOn, std::this_thread::get_id());
+    EXPECT_EQ(seen.value, 42);
+    EXPECT_EQ(seen.failure, "disk full");
+}
+
+// The owner goes away while the work runs: the work finishes and lets go of what it holds, and
+// nothing of the owner is resumed (under AddressSanitizer, a resumption would touch freed memory).
+TEST(Worker, OwnerGoneWhileTheWorkRunsIsNeverResumed) {
+    struct Owner {
+        std::vector<int> state = std::vector<int>(1000, 1);
+        TaskScope scope;
+    };
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    auto owner = std::make_unique<Owner>();
+    owner->scope.spawn([](Owner* self, std::shared_ptr<std::atomic<bool>> release, std::shared_ptr<int> held) -> Task<void> {
+        std::function<int()> work = [release, held] {
+            while (!release->load()) std::this_thread::sleep_for(1ms);
+            return *held;
+        };
+        self->state[999] = co_await onWorker(std::move(work));  // would be a use after free
+    }(owner.get(), release, std::move(held)));
+    runFor(20);
+    owner.reset();
+    release->store(true);
+    ASSERT_TRUE(runUntil([&] { return watch.expired(); }));
+    runFor(50);
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "ui/core/json_read.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/worker.hpp"
 
 namespace quillhaven {
 
@@ -19,11 +21,27 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Answers larger than this are parsed on a worker thread: a message with 20 MB of attachments
+// takes a few hundred milliseconds to parse, which the window must not spend frozen.
+constexpr std::size_t kParseOnWorkerAbove = 256 * 1024;
+
 // An empty body or one that is not JSON (an HTML error page, say) counts as no body at all.
-nlohmann::json parseBody(const std::string& text) {
+nlohmann::json parseBody(std::string_view text) {
     if (text.empty()) return nullptr;
     auto doc = nlohmann::json::parse(text, nullptr, false);
     return doc.is_discarded() ? nlohmann::json(nullptr) : doc;
+}
+
+// Parses the answer and lets go of its bytes, so that the text and the document of a large
+// answer are not both kept for longer than the parse.
+Task<nlohmann::json> parseAnswer(HttpResponse& answer) {
+    if (answer.body.size() <= kParseOnWorkerAbove) {
+        nlohmann::json doc = parseBody(answer.body.text());
+        answer.body.reset();
+        co_return doc;
+    }
+    std::function<nlohmann::json()> work = [body = std::exchange(answer.body, {})] { return parseBody(body.text()); };
+    co_return co_await onWorker(std::move(work));
 }
 
 bool succeeded(guint status, const nlohmann::json& body) {
@@ -127,7 +145,7 @@ Task<HttpResponse> ApiClient::attempt(std::string path, RequestOptions options, 
 
 Task<nlohmann::json> ApiClient::request(std::string path, RequestOptions options, std::optional<std::string> token) {
     HttpResponse answer = co_await attempt(path, options, token);
-    nlohmann::json body = parseBody(answer.body);
+    nlohmann::json body = co_await parseAnswer(answer);
     ApiError error = ApiError::fromAnswer(static_cast<int>(answer.status), body);
 
     const bool mayRenew = token.has_value() && path != kRefreshPath;
@@ -138,7 +156,7 @@ Task<nlohmann::json> ApiClient::request(std::string path, RequestOptions options
         if (renewal.kind == Renewal::Kind::Unreachable) std::rethrow_exception(renewal.error);
         if (renewal.kind == Renewal::Kind::Renewed) {
             answer = co_await attempt(path, options, renewal.token);
-            body = parseBody(answer.body);
+            body = co_await parseAnswer(answer);
             error = ApiError::fromAnswer(static_cast<int>(answer.status), body);
         }
     }
@@ -172,7 +190,7 @@ Task<void> ApiClient::runRefresh(std::shared_ptr<SharedOutcome<Renewal>> outcome
             soup_message_headers_append(soup_message_get_request_headers(msg.get()), "Content-Type", "application/json");
             setBody(msg.get(), nlohmann::json{{"refresh_token", *refreshToken}}.dump());
             const HttpResponse answer = co_await send(session_.get(), std::move(msg));
-            const nlohmann::json body = parseBody(answer.body);
+            const nlohmann::json body = parseBody(answer.body.text());
             const std::string newToken = json::str(json::field(body, "data") ? body["data"] : nlohmann::json{}, "token");
             if (answer.status >= 500) {
                 // The service is in trouble, not the session: keep the tokens and report it.

@@ -4,8 +4,10 @@
 #include <libsoup/soup.h>
 
 #include <coroutine>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "ui/core/gobject_ptr.hpp"
 #include "ui/core/task.hpp"
@@ -26,9 +28,30 @@ private:
     int code_;
 };
 
+// An answer's body as libsoup read it, shared without copying (answers can carry tens of MB).
+class ResponseBody {
+public:
+    ResponseBody() = default;
+    // Takes over a reference the caller owns; null is an empty body.
+    explicit ResponseBody(GBytes* bytes) {
+        if (bytes) bytes_.reset(bytes, &g_bytes_unref);
+    }
+    std::string_view text() const {
+        if (!bytes_) return {};
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_.get(), &size));
+        return data ? std::string_view(data, size) : std::string_view();
+    }
+    std::size_t size() const { return text().size(); }
+    void reset() { bytes_.reset(); }
+
+private:
+    std::shared_ptr<GBytes> bytes_;
+};
+
 struct HttpResponse {
     guint status = 0;
-    std::string body;
+    ResponseBody body;
 };
 
 // A session as the client needs it: no cache, room for the notification centre's parallel

@@ -13,7 +13,47 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::optional<std::string> optBody(const Json& j, const char* key) { return json::optStr(j, key); }
+// Readers for a document that is kept (copy) and for one that is given up (move).
+std::optional<std::string> bodyOf(const Json& j, const char* key) { return json::optStr(j, key); }
+std::optional<std::string> bodyOf(Json& j, const char* key) {
+    if (!j.is_object()) return std::nullopt;
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return std::move(it->get_ref<std::string&>());
+}
+std::string textOf(const Json& j, const char* key) { return json::str(j, key); }
+std::string textOf(Json& j, const char* key) {
+    auto text = bodyOf(j, key);
+    return text ? std::move(*text) : json::str(j, key);
+}
+
+template <typename J>  // Json or const Json
+MessageAttachment readAttachment(J& j) {
+    MessageAttachment a;
+    a.filename = json::str(j, "filename");
+    a.content_type = json::str(j, "content_type");
+    a.size = json::integer(j, "size");
+    a.data_base64 = textOf(j, "data_base64");
+    return a;
+}
+
+template <typename J>  // Json or const Json
+InboundMessage readMessage(J& j) {
+    InboundMessage m;
+    m.id = json::integer(j, "id");
+    m.from_addr = json::str(j, "from_addr");
+    m.to_addr = json::str(j, "to_addr");
+    m.subject = json::str(j, "subject");
+    m.text_body = bodyOf(j, "text_body");
+    m.html_body = bodyOf(j, "html_body");
+    m.received_at = json::str(j, "received_at");
+    m.is_read = json::boolean(j, "is_read");
+    if (!j.is_object()) return m;
+    if (const auto it = j.find("attachments"); it != j.end() && it->is_array())
+        for (auto& item : *it)
+            if (item.is_object()) m.attachments.push_back(readAttachment(item));
+    return m;
+}
 
 // The first body that has text: text_body, else html_body, else empty.
 std::string firstBody(const InboundMessage& m) {
@@ -32,31 +72,13 @@ std::string MessageAttachment::effectiveContentType() const {
     return content_type.empty() ? "application/octet-stream" : content_type;
 }
 
-MessageAttachment MessageAttachment::fromJson(const Json& j) {
-    MessageAttachment a;
-    a.filename = json::str(j, "filename");
-    a.content_type = json::str(j, "content_type");
-    a.size = json::integer(j, "size");
-    a.data_base64 = json::str(j, "data_base64");
-    return a;
-}
+MessageAttachment MessageAttachment::fromJson(const Json& j) { return readAttachment(j); }
 
 std::string InboundMessage::displaySubject() const { return subject.empty() ? "(No subject)" : subject; }
 
-InboundMessage InboundMessage::fromJson(const Json& j) {
-    InboundMessage m;
-    m.id = json::integer(j, "id");
-    m.from_addr = json::str(j, "from_addr");
-    m.to_addr = json::str(j, "to_addr");
-    m.subject = json::str(j, "subject");
-    m.text_body = optBody(j, "text_body");
-    m.html_body = optBody(j, "html_body");
-    m.received_at = json::str(j, "received_at");
-    m.is_read = json::boolean(j, "is_read");
-    for (const auto& item : json::list(j, "attachments"))
-        if (item.is_object()) m.attachments.push_back(MessageAttachment::fromJson(item));
-    return m;
-}
+InboundMessage InboundMessage::fromJson(const Json& j) { return readMessage(j); }
+
+InboundMessage InboundMessage::fromJson(Json&& j) { return readMessage(j); }
 
 std::string replaceTags(std::string_view html) {
     std::string out;

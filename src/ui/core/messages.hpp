@@ -43,6 +43,9 @@ struct InboundMessage {
     std::string displaySubject() const;
 
     static InboundMessage fromJson(const nlohmann::json& j);
+    // The same, moving the bodies and attachment data out of a document that is given up
+    // instead of copying them (a message can carry tens of MB).
+    static InboundMessage fromJson(nlohmann::json&& j);
 };
 
 // Every tag (a "<", any characters but ">", then ">") replaced by one space. An unclosed "<"

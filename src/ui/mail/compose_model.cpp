@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <coroutine>
+#include <functional>
 #include <stdexcept>
 
 #include "ui/core/api_client.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/worker.hpp"
 
 namespace quillhaven {
 
@@ -37,91 +38,28 @@ struct FileContent {
     std::string base64;
 };
 
-// Reads a whole file and Base64-encodes it on a worker thread, so a large attachment never
-// stalls the window; the awaiting coroutine resumes on the main loop. When the coroutine's frame
-// is destroyed first, the operation is abandoned and the callback frees it.
-class ReadFileAwaiter {
-public:
-    explicit ReadFileAwaiter(std::string path) : path_(std::move(path)) {}
-    ReadFileAwaiter(const ReadFileAwaiter&) = delete;
-    ReadFileAwaiter& operator=(const ReadFileAwaiter&) = delete;
-    ~ReadFileAwaiter() {
-        if (!op_) return;
-        if (op_->done)
-            delete op_;
-        else
-            op_->abandoned = true;
+// Reads a whole file and Base64-encodes it (on a worker thread: a large attachment must never
+// stall the window).
+FileContent readAndEncode(const std::string& path) {
+    FileContent content;
+    GFile* file = g_file_new_for_path(path.c_str());
+    char* contents = nullptr;
+    gsize length = 0;
+    if (g_file_load_contents(file, nullptr, &contents, &length, nullptr, nullptr)) {
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
+        content.base64 = encoded;
+        g_free(encoded);
+        g_free(contents);
+        content.size = static_cast<long long>(length);
+        content.ok = true;
     }
-
-    bool await_ready() const noexcept { return false; }
-    template <typename P>
-    void await_suspend(std::coroutine_handle<P> h) {
-        start(h, cancellableOf(h));
-    }
-    FileContent await_resume() {
-        if (op_->cancelled) throw Cancelled();
-        return std::move(op_->content);
-    }
-
-private:
-    struct Op {
-        std::string path;     // read by the worker; never changed after start
-        FileContent content;  // written by the worker, read on the main thread after it finished
-        std::coroutine_handle<> waiting;
-        bool abandoned = false;
-        bool done = false;
-        bool cancelled = false;
-    };
-
-    static void work(GTask* task, gpointer, gpointer data, GCancellable* cancellable) {
-        auto* op = static_cast<Op*>(data);
-        GFile* file = g_file_new_for_path(op->path.c_str());
-        char* contents = nullptr;
-        gsize length = 0;
-        if (g_file_load_contents(file, cancellable, &contents, &length, nullptr, nullptr)) {
-            gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
-            op->content.base64 = encoded;
-            g_free(encoded);
-            g_free(contents);
-            op->content.size = static_cast<long long>(length);
-            op->content.ok = true;
-        }
-        g_object_unref(file);
-        g_task_return_boolean(task, TRUE);
-    }
-
-    static void finished(GObject*, GAsyncResult* result, gpointer data) {
-        auto* op = static_cast<Op*>(data);
-        op->done = true;
-        GError* error = nullptr;
-        g_task_propagate_boolean(G_TASK(result), &error);
-        if (error) {
-            op->cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-            g_error_free(error);
-        }
-        if (op->abandoned) {
-            delete op;
-            return;
-        }
-        op->waiting.resume();
-    }
-
-    void start(std::coroutine_handle<> h, GCancellable* cancellable) {
-        op_ = new Op;
-        op_->path = path_;
-        op_->waiting = h;
-        GTask* task = g_task_new(nullptr, cancellable, &ReadFileAwaiter::finished, op_);
-        g_task_set_task_data(task, op_, nullptr);
-        g_task_run_in_thread(task, &ReadFileAwaiter::work);
-        g_object_unref(task);
-    }
-
-    std::string path_;
-    Op* op_ = nullptr;
-};
+    g_object_unref(file);
+    return content;
+}
 
 Task<MessageAttachment> readAttachment(ChosenFile file) {
-    FileContent content = co_await ReadFileAwaiter(file.path);
+    std::function<FileContent()> work = [path = file.path] { return readAndEncode(path); };
+    FileContent content = co_await onWorker(std::move(work));
     if (!content.ok) throw UnreadableFile(file.name);
     MessageAttachment attachment;
     attachment.filename = file.name;

@@ -261,9 +261,10 @@ Task<void> InboxModel::openReference(std::int64_t addressId, std::int64_t messag
 // Request 4, the record put in place of the list record, and the mark-read of an unread one.
 Task<void> InboxModel::fetchAndMarkRead(std::int64_t messageId, bool select) {
     RequestOptions get;
-    const Json envelope = co_await context_.api.request(messagePath(messageId), get, token());
-    const Json& data = dataOf(envelope);
-    InboundMessage message = data.is_object() ? InboundMessage::fromJson(data) : InboundMessage();
+    Json envelope = co_await context_.api.request(messagePath(messageId), get, token());
+    Json data = envelope.is_object() && envelope.contains("data") ? std::move(envelope["data"]) : Json();
+    envelope = nullptr;
+    InboundMessage message = data.is_object() ? InboundMessage::fromJson(std::move(data)) : InboundMessage();
     if (message.id == 0) message.id = messageId;
     const bool unread = !message.is_read;
     if (InboxRow* row = findRow(messageId)) {
