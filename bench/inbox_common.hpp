@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,22 @@ inline json pageOfMessages(int count) {
                         {"is_read", i % 4 == 0}});
     return list;
 }
+
+// Longest gap between ticks of a 5 ms main-loop timer: how long the window would have frozen.
+struct StallMeter {
+    StallMeter() { source = g_timeout_add(5, &StallMeter::tick, this); }
+    ~StallMeter() { g_source_remove(source); }
+    static gboolean tick(gpointer self) {
+        auto* m = static_cast<StallMeter*>(self);
+        const auto now = Clock::now();
+        m->worst = std::max(m->worst, std::chrono::duration<double, std::milli>(now - m->last).count());
+        m->last = now;
+        return G_SOURCE_CONTINUE;
+    }
+    guint source = 0;
+    Clock::time_point last = Clock::now();
+    double worst = 0;
+};
 
 // A signed-in client on a private store, pointed at `baseUrl`.
 struct Client {

@@ -21,22 +21,6 @@ std::string base64Of(std::size_t bytes) {
     return std::string(bytes / 3 * 4, 'A');
 }
 
-// Longest gap between ticks of a 5 ms main-loop timer: how long the window would have frozen.
-struct StallMeter {
-    StallMeter() { source = g_timeout_add(5, &StallMeter::tick, this); }
-    ~StallMeter() { g_source_remove(source); }
-    static gboolean tick(gpointer self) {
-        auto* m = static_cast<StallMeter*>(self);
-        const auto now = bench::Clock::now();
-        m->worst = std::max(m->worst, std::chrono::duration<double, std::milli>(now - m->last).count());
-        m->last = now;
-        return G_SOURCE_CONTINUE;
-    }
-    guint source = 0;
-    bench::Clock::time_point last = bench::Clock::now();
-    double worst = 0;
-};
-
 // VmRSS or VmHWM of this process, in MB.
 long statusMb(const char* field) {
     FILE* f = std::fopen("/proc/self/status", "r");
@@ -93,7 +77,7 @@ int main() {
     malloc_trim(0);
     const long baseline = statusMb("VmRSS");
     resetPeak();
-    StallMeter meter;
+    bench::StallMeter meter;
     const auto start = bench::Clock::now();
     model.chooseMessage(messageId);
     quillhaven::test::runUntil([&] { return model.selectedRow() && !model.selectedRow()->message.attachments.empty(); }, 60000);

@@ -91,6 +91,39 @@ TEST(MailText, LongBodiesReduceInLinearTimeAndCutOnCharacterBoundaries) {
     EXPECT_EQ(utf8Prefix("abc", 10), "abc");
 }
 
+TEST(MailText, OverlongLinesAreBrokenForDisplayAtSpacesOrCharacterBoundaries) {
+    const struct {
+        std::string text;
+        std::size_t longest;
+        std::string shown;
+    } cases[] = {
+        {"short\nlines  stay\n\n  as  they are\n", 6, "short\nlines \n stay\n\n  as  \nthey \nare\n"},
+        {"abcd\nefgh", 4, "abcd\nefgh"},                     // exactly the limit: kept
+        {"aaaa bbbb cccc", 6, "aaaa \nbbbb \ncccc"},          // after the last space in reach
+        {"abcdefghij", 4, "abcd\nefgh\nij"},                  // no space: at the limit
+        {"ab\ncdefgh", 3, "ab\ncde\nfgh"},                   // its own line breaks count
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\n\xC3\xA9\n\xC3\xA9"},  // "é" never cut in half
+        {" abcdefg", 4, " abc\ndefg"},                        // a space at the very start is no break point
+    };
+    for (const auto& c : cases) EXPECT_EQ(breakLongLines(c.text, c.longest), c.shown) << c.text;
+
+    // The reader's text: cut to the limit on a character boundary, then broken into lines.
+    EXPECT_EQ(shownBodyText(message("abcdef", std::nullopt), 4).text, "abcd");
+    EXPECT_TRUE(shownBodyText(message("abcdef", std::nullopt), 4).truncated);
+    EXPECT_FALSE(shownBodyText(message("abcd", std::nullopt), 4).truncated);
+    EXPECT_EQ(shownBodyText(message(std::nullopt, "<p>a&amp;b</p><p>cdef</p>"), 5).text, " a&b ");
+    EXPECT_EQ(shownBodyText(message("ab\xC3\xA9", std::nullopt), 3).text, "ab");
+    // Of a long HTML body only the start is reduced (eight times the limit), and it says so.
+    const ShownBody markup = shownBodyText(message(std::nullopt, std::string(40, ' ') + "<p>xy</p>"), 4);
+    EXPECT_EQ(markup.text, "    ");
+    EXPECT_TRUE(markup.truncated);
+
+    const std::string oneLine(1024 * 1024, 'x');
+    const std::string shown = breakLongLines(oneLine);
+    EXPECT_EQ(shown.size(), oneLine.size() + oneLine.size() / kLongestShownLine - 1);
+    EXPECT_EQ(shown.find('\n'), kLongestShownLine);
+}
+
 TEST(MailText, ShortTimeLabels) {
     const auto morning = local(2026, 3, 10, 10, 0);
     const auto afterMidnight = local(2026, 3, 10, 0, 0, 30);

@@ -334,11 +334,9 @@ void InboxModel::updateShownBody() {
         bodyTruncated_ = false;
         return;
     }
-    std::string text = mail::bodyText(row->message);
-    const std::string_view shown = mail::utf8Prefix(text, mail::kBodyDisplayLimit);
-    bodyTruncated_ = shown.size() < text.size();
-    if (bodyTruncated_) text.resize(shown.size());
-    shownBody_ = std::move(text);
+    mail::ShownBody shown = mail::shownBodyText(row->message);
+    bodyTruncated_ = shown.truncated;
+    shownBody_ = std::move(shown.text);
 }
 
 void InboxModel::setUnreadOnly(bool on) {

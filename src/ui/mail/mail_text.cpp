@@ -201,6 +201,58 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
     return text.substr(0, end);
 }
 
+std::string breakLongLines(std::string text, std::size_t longest) {
+    if (longest == 0) return text;
+    std::string out;
+    std::size_t lineStart = 0;  // in `text`
+    std::size_t copied = 0;     // `text` up to here is in `out`
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t newline = text.find('\n', at);
+        const std::size_t lineEnd = newline == std::string::npos ? text.size() : newline;
+        if (lineEnd - lineStart <= longest) {
+            if (newline == std::string::npos) break;
+            at = lineStart = newline + 1;
+            continue;
+        }
+        // Break this line: after the last space or tab in its first `longest` bytes, else at a
+        // character boundary.
+        const std::string_view window(text.data() + lineStart, longest);
+        std::size_t cut = window.find_last_of(" \t");
+        cut = cut == std::string_view::npos || cut == 0 ? utf8Prefix(std::string_view(text).substr(lineStart), longest).size()
+                                                        : cut + 1;
+        if (cut == 0) cut = longest;  // not UTF-8: any byte boundary will do
+        if (out.empty()) out.reserve(text.size() + text.size() / longest + 1);
+        out.append(text, copied, lineStart + cut - copied);
+        out += '\n';
+        copied = at = lineStart = lineStart + cut;
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+ShownBody shownBodyText(const InboundMessage& message, std::size_t limit) {
+    ShownBody shown;
+    std::string reduced;
+    std::string_view full;
+    if (message.text_body && !message.text_body->empty()) {
+        full = *message.text_body;
+    } else if (message.html_body) {
+        // Only the start of a long HTML body can reach the reader: reducing 30 MB of markup to
+        // show its first megabyte took longer than a frame may. Markup is rarely more than
+        // eight times its text.
+        const std::string_view html = *message.html_body;
+        const std::string_view start = utf8Prefix(html, limit * 8);
+        shown.truncated = start.size() < html.size();
+        reduced = htmlToText(start);
+        full = reduced;
+    }
+    const std::string_view prefix = utf8Prefix(full, limit);
+    shown.truncated = shown.truncated || prefix.size() < full.size();
+    shown.text = breakLongLines(std::string(prefix));
+    return shown;
+}
+
 std::string shortTimeLabel(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now) {
     if (then > now || now - then < std::chrono::seconds(60)) return "Just now";
     const DateTime local = localTime(then);

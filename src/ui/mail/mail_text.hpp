@@ -46,6 +46,22 @@ inline constexpr std::size_t kBodyDisplayLimit = 1024 * 1024;  // bytes
 // The first `limit` bytes of `text`, cut back to a whole UTF-8 character.
 std::string_view utf8Prefix(std::string_view text, std::size_t limit);
 
+// A text view lays a paragraph out whole: a single line of a megabyte froze the window for most
+// of a second. For display, a line longer than `longest` bytes is broken after the last white
+// space within that length (or, with none, at a character boundary), where word wrapping would
+// have broken it anyway. Everything else is kept byte for byte.
+inline constexpr std::size_t kLongestShownLine = 16 * 1024;  // bytes
+std::string breakLongLines(std::string text, std::size_t longest = kLongestShownLine);
+
+// What the reader shows of a message: its body text cut to `limit` bytes (a whole character) and
+// broken into lines a text view can lay out; `truncated` when something was cut off. A long
+// text body is never copied whole.
+struct ShownBody {
+    std::string text;
+    bool truncated = false;
+};
+ShownBody shownBodyText(const InboundMessage& message, std::size_t limit = kBodyDisplayLimit);
+
 // The short time label of a moment, in local time: "Just now" (under a minute, or later than
 // now), "<n> minutes ago" / "<n> hours ago" earlier today, "Yesterday", else "Mar 5".
 std::string shortTimeLabel(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
