@@ -48,8 +48,9 @@ def find_all(app, role=None, name=None, showing=True):
     return found
 
 
-def wait_for(app, role=None, name=None, what=None):
-    return harness.wait_until(lambda: (find_all(app, role, name) or [None])[0],
+def wait_for(app, role=None, name=None, what=None, showing=True):
+    """`showing=False` also finds widgets scrolled out of view (a user would scroll to them)."""
+    return harness.wait_until(lambda: (find_all(app, role, name, showing) or [None])[0],
                               what or "%s %r" % (role or "widget", name))
 
 
@@ -64,3 +65,41 @@ def click(node):
             action.doAction(index)
             return
     raise AssertionError("%r cannot be clicked" % node.name)
+
+
+def select(node):
+    """Selects a list entry, as arrow keys or a screen reader do."""
+    node.parent.querySelection().selectChild(node.getIndexInParent())
+
+
+def choose(combo, item):
+    """Makes the item of this name the active one of a combo box."""
+    items = [node for node in _walk(combo) if node is not combo and node.getRoleName() == "menu item"]
+    names = [node.name for node in items]
+    if item not in names:
+        raise AssertionError("%r is not among the choices %r of %r" % (item, names, combo.name))
+    combo.querySelection().selectChild(names.index(item))
+    harness.wait_until(lambda: combo.name == item or item in (combo.queryText().getText(0, -1)
+                                                               if "Text" in combo.get_interfaces() else combo.name)
+                       or _active_name(combo) == item, "%r chosen in %r" % (item, combo.name))
+
+
+def _active_name(combo):
+    try:
+        selection = combo.querySelection()
+        return selection.getSelectedChild(0).name if selection.nSelectedChildren else None
+    except Exception:
+        return None
+
+
+def type_location(chooser, path):
+    """Gives a file chooser a path the way a user does: "/" opens its location field, which then
+    takes the whole path, and Open picks the file."""
+    import time
+    harness.wait_until(lambda: chooser.getState().contains(pyatspi.STATE_ACTIVE), "the file chooser to have focus")
+    time.sleep(0.2)
+    pyatspi.Registry.generateKeyboardEvent(0, "/", pyatspi.KEY_STRING)
+    location = wait_for(chooser, "text", None, "the location field")
+    set_text(location, path)
+    harness.wait_until(lambda: location.queryText().getText(0, -1) == path, "the path in the location field")
+    click(wait_for(chooser, "push button", "Open"))

@@ -280,3 +280,13 @@ def app_path():
 
 def standin_path():
     return os.environ["QUILLHAVEN_E2E_STANDIN"]
+
+
+def screenshot(path):
+    """The whole X screen as a PNG (for looking at what a test saw)."""
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    root = Gdk.get_default_root_window()
+    pixbuf = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
+    pixbuf.savev(path, "png", [], [])

@@ -265,6 +265,9 @@ InboxView::InboxView(AppContext& context)
         list_.set_activate_on_single_click(true);
         setAccessible(list_, InboxModel::listHeading());
         list_.signal_row_activated().connect(sigc::mem_fun(*this, &InboxView::onRowActivated));
+        // Moving the selection with the arrow keys (or an assistive technology) opens the
+        // message too, as in any two-pane mail client.
+        list_.signal_row_selected().connect(sigc::mem_fun(*this, &InboxView::onRowSelected));
         listScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         listScroller_.add(list_);
 
@@ -744,6 +747,12 @@ void InboxView::onAddressChanged() {
 void InboxView::onRowActivated(Gtk::ListBoxRow* row) {
     if (updating_ || !row) return;
     if (auto* message = dynamic_cast<MessageRow*>(row)) model_.chooseMessage(message->id);
+}
+
+void InboxView::onRowSelected(Gtk::ListBoxRow* row) {
+    if (updating_ || !row) return;
+    auto* message = dynamic_cast<MessageRow*>(row);
+    if (message && model_.selectedMessage() != message->id) model_.chooseMessage(message->id);
 }
 
 void InboxView::onReplyChanged() {
