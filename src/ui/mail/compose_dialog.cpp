@@ -1,5 +1,7 @@
 #include "ui/mail/compose_dialog.hpp"
 
+#include <algorithm>
+
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -11,6 +13,9 @@ namespace quillhaven::ui {
 using namespace mailform;
 
 namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 760;
 
 constexpr const char* kToPlaceholder = "amina@example.com (separate multiple with commas)";
 constexpr const char* kCopiesPlaceholder = "Optional, comma-separated";
@@ -40,7 +45,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
       attachmentList_(Gtk::ORIENTATION_VERTICAL, 4),
       send_("Send email") {
     installMailStyles();
-    set_default_size(640, 760);
+    set_default_size(kWidth, kHeight);
     property_destroy_with_parent() = true;
 
     form_.set_margin_start(24);
@@ -237,6 +242,13 @@ void ComposeDialog::open() {
     for (auto* entry : {&to_, &subject_}) markMissing(*entry, false);
     htmlSection_.set_expanded(false);
     scroller_.get_vadjustment()->set_value(0);
+    // Never taller or wider than the window it belongs to, so that "Send email" is always in
+    // reach on a small screen; the form scrolls instead.
+    if (Gtk::Window* parent = get_transient_for()) {
+        int width = 0, height = 0;
+        parent->get_size(width, height);
+        resize(std::max(420, std::min(kWidth, width - 48)), std::max(360, std::min(kHeight, height - 48)));
+    }
     present();
     to_.grab_focus();
 }
@@ -322,6 +334,11 @@ void ComposeDialog::renderVariables() {
             entry->set_hexpand(true);
             auto* caption = makeCaption(name, *entry);
             caption->set_valign(Gtk::ALIGN_CENTER);
+            // A variable name on one line beside its field (cut short with "…" only when long).
+            caption->set_line_wrap(false);
+            caption->set_ellipsize(Pango::ELLIPSIZE_END);
+            caption->set_max_width_chars(28);
+            caption->set_tooltip_text(name);
             variablesGrid_.attach(*caption, 0, row);
             variablesGrid_.attach(*entry, 1, row);
             entry->signal_changed().connect(sigc::track_obj(
