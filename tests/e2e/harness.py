@@ -36,6 +36,9 @@ def wait_until(predicate, what, limit=LIMIT):
         value = predicate()
         if value:
             return value
+        if current_session and current_session.process and current_session.process.poll() is not None:
+            raise AssertionError("quillhaven ended (status %s) while waiting for %s"
+                                 % (current_session.process.returncode, what))
         if time.monotonic() > deadline:
             raise AssertionError("gave up waiting for " + what)
         time.sleep(0.05)
@@ -62,6 +65,9 @@ def parse_arguments():
 
 
 _accessibility_launcher = None
+
+# The AppSession entered last: waits give up at once when its process has ended.
+current_session = None
 
 
 def _start_accessibility_bus(env):
@@ -110,9 +116,14 @@ class AppSession:
         if self.accessible:
             _start_accessibility_bus(self.env)
         self.process = subprocess.Popen([self.app], env=self.env)
+        global current_session
+        current_session = self
         return self
 
     def __exit__(self, *exc):
+        global current_session
+        if current_session is self:
+            current_session = None
         for process in (self.process,):
             if process and process.poll() is None:
                 process.terminate()
