@@ -65,18 +65,14 @@ int main(int argc, char** argv) {
             messageId = standin.deliver(message);
         }
         bench::Client client(standin.baseUrl());
-        client.api.storeSession(bench::json{{"token", session.token}, {"refresh_token", session.refreshToken}});
+        client.signIn(session.token, session.refreshToken);
         Gtk::Window window;
         window.set_default_size(1280, 820);
         auto* view = new quillhaven::ui::InboxView(client.context);  // owned by the window below
         window.add(*Gtk::manage(view));
         window.show_all();
         auto& model = view->model();
-        model.chooseAddress(addressId);
-        quillhaven::test::runUntil([&] {
-            return !model.loading() && std::any_of(model.rows().begin(), model.rows().end(),
-                                                   [&](const auto& row) { return row.message.id == messageId; });
-        }, 20000);
+        bench::showInList(model, addressId, messageId);
         drain(200);
 
         bench::StallMeter meter;

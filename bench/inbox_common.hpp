@@ -12,13 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "client_under_test.hpp"
 #include "fake_server.hpp"
-#include "ui/core/api_client.hpp"
-#include "ui/core/app_context.hpp"
-#include "ui/core/events.hpp"
-#include "ui/core/kv_store.hpp"
-#include "ui/core/preferences.hpp"
-#include "ui/core/router.hpp"
+#include "ui/mail/inbox_model.hpp"
 
 namespace bench {
 
@@ -61,26 +57,18 @@ struct StallMeter {
 };
 
 // A signed-in client on a private store, pointed at `baseUrl`.
-struct Client {
-    explicit Client(const std::string& baseUrl)
-        : folder(makeFolder()), store(folder + "/state.json"), router("/apps/mail"), api(baseUrl, store, &router) {
-        api.storeSession(json{{"token", "bench"}});
-    }
-    ~Client() { std::filesystem::remove_all(folder); }
-    static std::string makeFolder() {
-        gchar* dir = g_dir_make_tmp("qh-bench-XXXXXX", nullptr);
-        std::string path = dir;
-        g_free(dir);
-        return path;
-    }
-    std::string folder;
-    quillhaven::KeyValueStore store;
-    quillhaven::Router router;
-    quillhaven::ApiClient api;
-    quillhaven::EventBus events;
-    quillhaven::Preferences preferences{store};
-    quillhaven::AppContext context{api, router, store, events, preferences, nullptr, nullptr};
+struct Client : quillhaven::testing::ClientUnderTest {
+    explicit Client(const std::string& baseUrl) : ClientUnderTest("/apps/mail", baseUrl) { signIn("bench"); }
 };
+
+// Shows the address in the Inbox and waits until its list holds the message.
+inline void showInList(quillhaven::InboxModel& model, std::int64_t addressId, std::int64_t messageId) {
+    model.chooseAddress(addressId);
+    quillhaven::test::runUntil([&] {
+        return !model.loading() && std::any_of(model.rows().begin(), model.rows().end(),
+                                               [&](const auto& row) { return row.message.id == messageId; });
+    }, 20000);
+}
 
 // Answers the Inbox's requests with one address and `page` as its messages; `detail` answers the
 // single-message request.

@@ -65,14 +65,11 @@ int main() {
         messageId = standin.deliver(message);
     }
     bench::Client client(standin.baseUrl());
-    client.api.storeSession(bench::json{{"token", session.token}, {"refresh_token", session.refreshToken}});
+    client.signIn(session.token, session.refreshToken);
     quillhaven::InboxModel model(client.context);
     model.start();
     quillhaven::test::runUntil([&] { return !model.loading(); }, 20000);
-    model.chooseAddress(addressId);
-    quillhaven::test::runUntil([&] {
-        return !model.loading() && std::any_of(model.rows().begin(), model.rows().end(), [&](const auto& row) { return row.message.id == messageId; });
-    }, 20000);
+    bench::showInList(model, addressId, messageId);
 
     malloc_trim(0);
     const long baseline = statusMb("VmRSS");

@@ -7,13 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "client_under_test.hpp"
 #include "standin_process.hpp"
-#include "ui/core/api_client.hpp"
-#include "ui/core/app_context.hpp"
-#include "ui/core/events.hpp"
-#include "ui/core/kv_store.hpp"
-#include "ui/core/preferences.hpp"
-#include "ui/core/router.hpp"
 
 namespace quillhaven::test {
 
@@ -38,19 +33,9 @@ struct Fetched {
 Fetched fetch(const std::string& method, const std::string& url);
 
 // The whole client as the host wires it, on a private store file and starting at `route`.
-struct Client {
-    explicit Client(const std::string& route, const std::string& baseUrl = standin().baseUrl());
-    ~Client();
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    std::string folder;
-    KeyValueStore store;
-    Router router;
-    ApiClient api;
-    EventBus events;
-    Preferences preferences;
-    AppContext context;
+struct Client : quillhaven::testing::ClientUnderTest {
+    explicit Client(const std::string& route, const std::string& baseUrl = standin().baseUrl())
+        : ClientUnderTest(route, baseUrl, "config/state.json") {}
 };
 
 // A fresh address for an account that does not exist yet.

@@ -26,14 +26,6 @@ public:
     void TearDown() override { theStandin.reset(); }
 };
 
-std::string makeTempDir(const char* pattern) {
-    gchar* made = g_dir_make_tmp(pattern, nullptr);
-    if (!made) throw std::runtime_error("no temporary folder");
-    std::string out = made;
-    g_free(made);
-    return out;
-}
-
 }  // namespace
 
 quillhaven::testing::StandinProcess& standin() {
@@ -102,16 +94,6 @@ Fetched fetch(const std::string& method, const std::string& url) {
     g_object_unref(session);
     return state.result;
 }
-
-Client::Client(const std::string& route, const std::string& baseUrl)
-    : folder(makeTempDir("quillhaven-auth-XXXXXX")),
-      store(folder + "/config/state.json"),
-      router(route),
-      api(baseUrl, store, &router),
-      preferences(store),
-      context{api, router, store, events, preferences} {}
-
-Client::~Client() { std::filesystem::remove_all(folder); }
 
 std::string uniqueEmail() {
     static std::atomic<int> counter{0};

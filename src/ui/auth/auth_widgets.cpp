@@ -1,6 +1,5 @@
 #include "ui/auth/auth_widgets.hpp"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
 #include "ui/common/widgets.hpp"
@@ -11,18 +10,12 @@ namespace {
 
 // Sizes and spacing of the auth screens; colours come from the theme sheet.
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(R"(
+    installScreenStyles(R"(
 .qh-auth-card { padding: 32px; }
 .qh-auth-title { font-size: 22px; font-weight: bold; }
 .qh-auth-brand-name { font-size: 20px; font-weight: bold; }
 .qh-field-label { font-weight: 600; margin-top: 6px; }
-)");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+)", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "ui/common/heading_block.hpp"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
 #include "ui/common/widgets.hpp"
@@ -10,17 +9,11 @@ namespace quillhaven::ui {
 namespace {
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(R"(
+    // Just below the theme sheet, which has the last word on colours.
+    installScreenStyles(R"(
 .qh-heading { margin-bottom: 16px; }
 .qh-heading-title { font-size: 24px; font-weight: bold; }
 )");
-    // Just below the theme sheet, which has the last word on colours.
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 
 }  // namespace

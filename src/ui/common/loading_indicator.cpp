@@ -1,6 +1,5 @@
 #include "ui/common/loading_indicator.hpp"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
@@ -12,11 +11,8 @@ namespace quillhaven::ui {
 namespace {
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(R"(
+    // Just below the theme sheet, which has the last word on colours.
+    installScreenStyles(R"(
 .qh-loading-pill {
   border-radius: 9999px;
   padding: 8px 16px 8px 8px;
@@ -26,9 +22,6 @@ void installStyles() {
 }
 .qh-loading-name { font-weight: bold; }
 )");
-    // Just below the theme sheet, which has the last word on colours.
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
@@ -18,11 +17,8 @@ namespace {
 constexpr double kDurationUs = 350'000.0;
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(R"(
+    // Just below the theme sheet, which has the last word on colours.
+    installScreenStyles(R"(
 button.qh-scroll-top {
   border-radius: 9999px;
   min-width: 40px;
@@ -31,9 +27,6 @@ button.qh-scroll-top {
   box-shadow: 0 2px 8px alpha(black, 0.18);
 }
 )");
-    // Just below the theme sheet, which has the last word on colours.
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 
 }  // namespace

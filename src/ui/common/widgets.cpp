@@ -1,11 +1,33 @@
 #include "ui/common/widgets.hpp"
 
 #include <gdkmm/pixbuf.h>
+#include <gdkmm/screen.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include <unordered_set>
 
 namespace quillhaven::ui {
 
 Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& resourcePath) {
     return Gtk::Builder::create_from_resource(resourcePath);
+}
+
+void installScreenStyles(const char* css, int priority) {
+    static std::unordered_set<const char*> installed;  // the sheets are string constants
+    if (!installed.insert(css).second) return;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider, static_cast<guint>(priority));
+}
+
+void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+    if (on)
+        widget.get_style_context()->add_class(name);
+    else
+        widget.get_style_context()->remove_class(name);
 }
 
 void setAccessible(Gtk::Widget& widget, const std::string& name, Atk::Role role) {

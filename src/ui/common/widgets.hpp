@@ -24,6 +24,14 @@ T* getWidget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
     return widget;
 }
 
+// Adds a style sheet of layout rules for the whole display, once however often it is asked.
+// By default just below the theme sheet, which has the last word on colours.
+void installScreenStyles(const char* css, int priority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+
+// Style classes of a widget.
+void addClass(Gtk::Widget& widget, const char* name);
+void setClass(Gtk::Widget& widget, const char* name, bool on);
+
 // The accessible name (and optionally the role) assistive technology reads.
 void setAccessible(Gtk::Widget& widget, const std::string& name, Atk::Role role = Atk::ROLE_INVALID);
 

@@ -3,7 +3,6 @@
 #include <gdkmm/general.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
@@ -129,25 +128,7 @@ button.qh-skip-link {
 }
 )";
 
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kFrameCss);
-    // Just below the theme sheet, which has the last word on colours.
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-}
-
-void addClass(Gtk::Widget& w, const char* name) { w.get_style_context()->add_class(name); }
-
-void setClass(Gtk::Widget& w, const char* name, bool on) {
-    if (on)
-        w.get_style_context()->add_class(name);
-    else
-        w.get_style_context()->remove_class(name);
-}
+void installStyles() { installScreenStyles(kFrameCss); }
 
 Gtk::Image* makeIcon(std::string_view name, std::string_view fallback = {}) {
     const auto theme = Gtk::IconTheme::get_default();

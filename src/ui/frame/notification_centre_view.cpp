@@ -21,8 +21,6 @@ constexpr int kPanelWidth = 24 * kRem;
 constexpr int kWindowMargin = kRem + kRem / 2;  // 1.5 rem
 constexpr int kBodyMaxHeight = 420;
 
-void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
-
 // One line of text from the network: plain text, clipped at the end.
 Gtk::Label* lineLabel(const std::string& text, const char* cssClass) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);

@@ -12,18 +12,11 @@
 #include "ui/core/api_client.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/worker.hpp"
+#include "ui/mail/mail_text.hpp"
 
 namespace quillhaven {
 
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // A chosen file that could not be read; the send fails with its message.
 class UnreadableFile : public std::runtime_error {
@@ -119,8 +112,8 @@ std::vector<std::string> splitRecipients(std::string_view text) {
     std::vector<std::string> out;
     while (true) {
         const std::size_t comma = text.find(',');
-        const std::string_view piece = trimmed(text.substr(0, comma));
-        if (!piece.empty()) out.emplace_back(piece);
+        std::string piece = mail::trimmed(text.substr(0, comma));
+        if (!piece.empty()) out.push_back(std::move(piece));
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
@@ -258,7 +251,7 @@ void ComposeModel::chooseTemplate(std::optional<std::int64_t> id) {
             subject_ = it->subject;
             const std::string textBody = it->text_body.value_or("");
             html_ = it->html_body.value_or("");
-            text_ = !textBody.empty() ? textBody : std::string(trimmed(replaceTags(html_)));
+            text_ = !textBody.empty() ? textBody : mail::trimmed(replaceTags(html_));
         }
     }
     changed();

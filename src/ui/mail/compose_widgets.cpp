@@ -1,7 +1,8 @@
 #include "ui/mail/compose_widgets.hpp"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
+
+#include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui::mailform {
 
@@ -74,11 +75,7 @@ void MultiLineField::setEditable(bool editable) {
 void MultiLineField::updatePlaceholder() { placeholder_.set_visible(view_.get_buffer()->size() == 0); }
 
 void installMailStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(R"(
+    installScreenStyles(R"(
 .qh-field-caption { font-weight: bold; }
 .qh-mail-card { padding: 20px; }
 .qh-card-title { font-size: 17px; font-weight: bold; }
@@ -87,8 +84,6 @@ void installMailStyles() {
 .qh-template-row { padding: 12px 0; }
 .qh-template-name { font-weight: bold; }
 )");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 
 }  // namespace quillhaven::ui::mailform

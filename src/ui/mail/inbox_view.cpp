@@ -1,7 +1,6 @@
 #include "ui/mail/inbox_view.hpp"
 
 #include <glibmm/main.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
@@ -38,11 +37,7 @@ constexpr int kPanesMinHeight = 420;
 constexpr int kBodyMaxHeight = 460;
 
 void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(R"(
+    installScreenStyles(R"(
 .qh-inbox-pane { padding: 0; }
 .qh-inbox-pane-head { padding: 10px 14px; border-bottom: 1px solid @qh_border; }
 .qh-inbox-pane-title { font-weight: bold; }
@@ -63,17 +58,6 @@ label.qh-avatar.qh-inbox-avatar {
   min-width: 36px; min-height: 36px; font-size: 13px;
 }
 )");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-}
-
-void addClass(Gtk::Widget& w, const char* name) { w.get_style_context()->add_class(name); }
-
-void setClass(Gtk::Widget& w, const char* name, bool on) {
-    if (on)
-        w.get_style_context()->add_class(name);
-    else
-        w.get_style_context()->remove_class(name);
 }
 
 // A label that stays on one line, clipped with an ellipsis.
@@ -264,10 +248,10 @@ InboxView::InboxView(AppContext& context)
         list_.set_selection_mode(Gtk::SELECTION_SINGLE);
         list_.set_activate_on_single_click(true);
         setAccessible(list_, InboxModel::listHeading());
-        list_.signal_row_activated().connect(sigc::mem_fun(*this, &InboxView::onRowActivated));
-        // Moving the selection with the arrow keys (or an assistive technology) opens the
-        // message too, as in any two-pane mail client.
-        list_.signal_row_selected().connect(sigc::mem_fun(*this, &InboxView::onRowSelected));
+        // Activating a row opens its message, and so does moving the selection with the arrow
+        // keys (or an assistive technology), as in any two-pane mail client.
+        list_.signal_row_activated().connect(sigc::mem_fun(*this, &InboxView::openRow));
+        list_.signal_row_selected().connect(sigc::mem_fun(*this, &InboxView::openRow));
         listScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         listScroller_.add(list_);
 
@@ -744,12 +728,8 @@ void InboxView::onAddressChanged() {
     model_.chooseAddress(std::stoll(id.raw()));
 }
 
-void InboxView::onRowActivated(Gtk::ListBoxRow* row) {
-    if (updating_ || !row) return;
-    if (auto* message = dynamic_cast<MessageRow*>(row)) model_.chooseMessage(message->id);
-}
-
-void InboxView::onRowSelected(Gtk::ListBoxRow* row) {
+// A click selects and then activates the row: the message is opened once.
+void InboxView::openRow(Gtk::ListBoxRow* row) {
     if (updating_ || !row) return;
     auto* message = dynamic_cast<MessageRow*>(row);
     if (message && model_.selectedMessage() != message->id) model_.chooseMessage(message->id);

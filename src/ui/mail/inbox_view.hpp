@@ -47,8 +47,7 @@ private:
     void applyLayout();
     void onScreenAllocated(Gtk::Allocation& allocation);
     void onAddressChanged();
-    void onRowActivated(Gtk::ListBoxRow* row);
-    void onRowSelected(Gtk::ListBoxRow* row);
+    void openRow(Gtk::ListBoxRow* row);
     void onReplyChanged();
     void chooseSaveTarget(std::size_t index);
     void openCompose();

@@ -204,14 +204,14 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
 std::string breakLongLines(std::string text, std::size_t longest) {
     if (longest == 0) return text;
     std::string out;
-    std::size_t lineStart = 0;  // in `text`
-    std::size_t copied = 0;     // `text` up to here is in `out`
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t newline = text.find('\n', at);
+    std::size_t lineStart = 0;  // in `text`; `text` before it is in `out` once something was broken
+    std::size_t copied = 0;
+    while (lineStart < text.size()) {
+        const std::size_t newline = text.find('\n', lineStart);
         const std::size_t lineEnd = newline == std::string::npos ? text.size() : newline;
         if (lineEnd - lineStart <= longest) {
             if (newline == std::string::npos) break;
-            at = lineStart = newline + 1;
+            lineStart = newline + 1;
             continue;
         }
         // Break this line: after the last space or tab in its first `longest` bytes, else at a
@@ -224,7 +224,7 @@ std::string breakLongLines(std::string text, std::size_t longest) {
         if (out.empty()) out.reserve(text.size() + text.size() / longest + 1);
         out.append(text, copied, lineStart + cut - copied);
         out += '\n';
-        copied = at = lineStart = lineStart + cut;
+        copied = lineStart = lineStart + cut;
     }
     if (copied == 0) return text;
     out.append(text, copied, std::string::npos);

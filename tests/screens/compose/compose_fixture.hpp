@@ -6,32 +6,18 @@
 
 #include <string>
 
+#include "client_under_test.hpp"
+#include "display_ready.hpp"
 #include "fake_server.hpp"
 #include "standin_process.hpp"
-#include "ui/core/api_client.hpp"
-#include "ui/core/app_context.hpp"
-#include "ui/core/events.hpp"
-#include "ui/core/kv_store.hpp"
-#include "ui/core/preferences.hpp"
-#include "ui/core/router.hpp"
 
 namespace quillhaven::test {
 
 quillhaven::testing::StandinProcess& standin();
 
-struct Client {
+// The client as the host wires it on the Inbox, signed in as the demo account unless told.
+struct Client : quillhaven::testing::ClientUnderTest {
     explicit Client(const std::string& baseUrl = standin().baseUrl(), bool signedIn = true);
-    ~Client();
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    std::string folder;
-    KeyValueStore store;
-    Router router;
-    ApiClient api;
-    EventBus events;
-    Preferences preferences;
-    AppContext context;
 };
 
 // The demo account's token, for checking what the service stored.
@@ -42,22 +28,3 @@ inline std::string demoToken() {
 
 }  // namespace quillhaven::test
 
-#include <gtk/gtk.h>
-#include <gtkmm/main.h>
-
-extern "C" void quillhaven_register_resource(void);
-
-namespace quillhaven::test {
-
-// Widget tests need GTK on a display; without one they skip themselves.
-inline bool displayReady() {
-    static const bool ready = [] {
-        if (!g_getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) return false;
-        Gtk::Main::init_gtkmm_internals();
-        quillhaven_register_resource();
-        return true;
-    }();
-    return ready;
-}
-
-}  // namespace quillhaven::test

@@ -21,25 +21,11 @@ quillhaven::testing::StandinProcess& standin() {
     return *theStandin;
 }
 
-Client::Client(const std::string& baseUrl, bool signedIn)
-    : folder([] {
-          gchar* made = g_dir_make_tmp("qh-compose-XXXXXX", nullptr);
-          std::string path = made;
-          g_free(made);
-          return path;
-      }()),
-      store(folder + "/state.json"),
-      router("/apps/mail"),
-      api(baseUrl, store, &router),
-      preferences(store),
-      context{api, router, store, events, preferences, nullptr, nullptr} {
-    if (signedIn) {
-        const auto session = standin().signInDemo();
-        api.storeSession({{"token", session.token}, {"refresh_token", session.refreshToken}});
-    }
+Client::Client(const std::string& baseUrl, bool signedIn) : ClientUnderTest("/apps/mail", baseUrl) {
+    if (!signedIn) return;
+    const auto session = standin().signInDemo();
+    signIn(session.token, session.refreshToken);
 }
-
-Client::~Client() { std::filesystem::remove_all(folder); }
 
 }  // namespace quillhaven::test
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_server.hpp"
-#include "notification_centre_display.hpp"
+#include "display_ready.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
 #include "ui/core/events.hpp"

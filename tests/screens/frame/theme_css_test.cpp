@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "notification_centre_display.hpp"
+#include "display_ready.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/preferences.hpp"
 

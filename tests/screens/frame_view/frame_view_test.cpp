@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "display_ready.hpp"
 #include "host/main_window.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/events.hpp"
@@ -19,9 +20,8 @@
 #include "ui/core/preferences.hpp"
 #include "ui/core/router.hpp"
 
-extern "C" void quillhaven_register_resource(void);
-
 using namespace quillhaven;
+using test::displayReady;
 
 namespace {
 
@@ -33,16 +33,6 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 
 void settle() {
     for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-}
-
-bool displayReady() {
-    static const bool ready = [] {
-        if (!g_getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) return false;
-        Gtk::Main::init_gtkmm_internals();
-        quillhaven_register_resource();
-        return true;
-    }();
-    return ready;
 }
 
 std::string freshStorePath() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_server.hpp"
+#include "client_under_test.hpp"
 #include "quillhaven/settings.hpp"
 #include "standin_process.hpp"
 #include "ui/core/api_client.hpp"
@@ -42,33 +43,18 @@ StandinProcess& standin() {
     return process;
 }
 
-std::string freshFolder() {
-    gchar* dir = g_dir_make_tmp("qh-inbox-XXXXXX", nullptr);
-    std::string path = dir;
-    g_free(dir);
-    return path;
-}
-
 // The client as the host wires it, on a private store, signed in as the demo account unless told.
-struct Workspace {
+struct Workspace : quillhaven::testing::ClientUnderTest {
     explicit Workspace(std::string route = "/apps/mail", bool signedIn = true,
                        const std::string& baseUrl = standin().baseUrl())
-        : folder(freshFolder()), store(folder + "/state.json"), router(std::move(route)), api(baseUrl, store, &router) {
+        : ClientUnderTest(route, baseUrl) {
         if (signedIn) {
             const auto session = standin().signInDemo();
-            api.storeSession(json{{"token", session.token}, {"refresh_token", session.refreshToken}});
+            signIn(session.token, session.refreshToken);
         }
         refreshSubscription = events.onRefreshNotifications([this] { ++refreshEvents; });
     }
-    ~Workspace() { std::filesystem::remove_all(folder); }
 
-    std::string folder;
-    KeyValueStore store;
-    Router router;
-    ApiClient api;
-    EventBus events;
-    Preferences preferences{store};
-    AppContext context{api, router, store, events, preferences, nullptr, nullptr};
     int refreshEvents = 0;
     Subscription refreshSubscription;
 };

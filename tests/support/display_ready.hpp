@@ -9,6 +9,7 @@ extern "C" void quillhaven_register_resource(void);
 
 namespace quillhaven::test {
 
+// Initialises GTK, gtkmm and the packaged resources once; false when there is no display.
 inline bool displayReady() {
     static const bool ready = [] {
         if (!g_getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) return false;
