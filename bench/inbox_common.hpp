@@ -14,6 +14,7 @@
 
 #include "client_under_test.hpp"
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 #include "ui/mail/inbox_model.hpp"
 
 namespace bench {

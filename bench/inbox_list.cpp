@@ -10,6 +10,7 @@
 
 #include "inbox_common.hpp"
 #include "ui/mail/inbox_view.hpp"
+#include "run_loop.hpp"
 
 extern "C" void quillhaven_register_resource(void);
 

@@ -13,6 +13,7 @@
 #include "inbox_common.hpp"
 #include "standin_process.hpp"
 #include "ui/mail/inbox_model.hpp"
+#include "run_loop.hpp"
 
 namespace {
 

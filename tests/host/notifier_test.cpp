@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "main_loop.hpp"
+#include "run_loop.hpp"
 
 namespace quillhaven::host {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/tray.hpp"
-#include "main_loop.hpp"
+#include "run_loop.hpp"
 
 namespace quillhaven::host {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "auth_fixture.hpp"
 #include "ui/auth/callback_model.hpp"
+#include "run_loop.hpp"
 
 namespace quillhaven::test {
 namespace {

@@ -9,18 +9,13 @@
 
 #include "client_under_test.hpp"
 #include "standin_process.hpp"
+#include "run_loop.hpp"
 
 namespace quillhaven::test {
 
 // The stand-in shared by the whole binary, started on first use.
 quillhaven::testing::StandinProcess& standin();
 
-// Runs the default main loop until `done` holds. The limit only keeps a broken build from hanging
-// the suite; no test depends on how long anything takes.
-bool runUntil(const std::function<bool()>& done, unsigned limitSeconds = 20);
-
-// Lets pending idle work (and anything it starts) run for a few loop turns.
-void drainLoop();
 
 // A base address on which nothing listens.
 std::string closedBaseUrl();

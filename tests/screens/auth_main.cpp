@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "auth_fixture.hpp"
+#include "run_loop.hpp"
 
 namespace quillhaven::test {
 
@@ -31,26 +32,6 @@ public:
 quillhaven::testing::StandinProcess& standin() {
     if (!theStandin) theStandin = std::make_unique<quillhaven::testing::StandinProcess>();
     return *theStandin;
-}
-
-bool runUntil(const std::function<bool()>& done, unsigned limitSeconds) {
-    auto* context = g_main_context_default();
-    bool expired = false;
-    const guint limit = g_timeout_add_seconds(
-        limitSeconds,
-        [](gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &expired);
-    while (!done() && !expired) g_main_context_iteration(context, TRUE);
-    if (!expired) g_source_remove(limit);
-    return done();
-}
-
-void drainLoop() {
-    for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
 }
 
 std::string closedBaseUrl() {

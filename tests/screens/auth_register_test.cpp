@@ -3,6 +3,7 @@
 #include "auth_fixture.hpp"
 #include "ui/auth/register_model.hpp"
 #include "ui/auth/verify_email_model.hpp"
+#include "run_loop.hpp"
 
 namespace quillhaven::test {
 namespace {

@@ -1,5 +1,7 @@
 #include "client_under_test.hpp"
 
+#include "run_loop.hpp"
+
 #include <glib.h>
 
 #include <filesystem>
@@ -7,20 +9,8 @@
 
 namespace quillhaven::testing {
 
-namespace {
-
-std::string temporaryFolder() {
-    gchar* made = g_dir_make_tmp("quillhaven-test-XXXXXX", nullptr);
-    if (!made) throw std::runtime_error("no temporary folder");
-    std::string path = made;
-    g_free(made);
-    return path;
-}
-
-}  // namespace
-
 ClientUnderTest::ClientUnderTest(const std::string& route, const std::string& baseUrl, const std::string& storeFile)
-    : folder(temporaryFolder()),
+    : folder(test::temporaryFolder()),
       store(folder + "/" + storeFile),
       router(route),
       api(baseUrl, store, &router),

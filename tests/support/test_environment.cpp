@@ -1,5 +1,7 @@
 #include "test_environment.hpp"
 
+#include "run_loop.hpp"
+
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -14,10 +16,7 @@ PinnedEnvironment::PinnedEnvironment(const char* name, const char* timeZone) {
     setenv("TZ", timeZone, 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    gchar* made = g_dir_make_tmp((std::string("quillhaven-") + name + "-XXXXXX").c_str(), nullptr);
-    if (!made) throw std::runtime_error("cannot create a temporary folder for the tests");
-    home_ = made;
-    g_free(made);
+    home_ = test::temporaryFolder(std::string("quillhaven-") + name);
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         const std::string folder = home_ + "/" + variable;
         g_mkdir_with_parents(folder.c_str(), 0700);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
 
@@ -17,8 +18,7 @@ using test::runUntil;
 namespace {
 
 std::string freshStorePath() {
-    char tmpl[] = "/tmp/qh-api-XXXXXX";
-    return std::string(g_mkdtemp(tmpl)) + "/state.json";
+    return test::temporaryFolder("qh-api") + "/state.json";
 }
 
 // A service with rotating refresh tokens, as the real one has.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 #include "ui/core/analytics.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/events.hpp"
@@ -196,8 +197,7 @@ TEST(Nav, DisplayNameAndContactLineFallbacks) {
 namespace {
 
 std::string freshStorePath() {
-    char tmpl[] = "/tmp/qh-frame-XXXXXX";
-    return std::string(g_mkdtemp(tmpl)) + "/state.json";
+    return test::temporaryFolder("qh-frame") + "/state.json";
 }
 
 struct RecordingTracker : AnalyticsTracker {

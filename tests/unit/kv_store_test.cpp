@@ -1,4 +1,5 @@
 #include "ui/core/kv_store.hpp"
+#include "run_loop.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@ using namespace quillhaven;
 
 namespace {
 std::string freshPath(const char* name) {
-    char tmpl[] = "/tmp/qh-store-XXXXXX";
-    return std::string(g_mkdtemp(tmpl)) + "/nested/" + name;
+    return quillhaven::test::temporaryFolder("qh-store") + "/nested/" + name;
 }
 }  // namespace
 

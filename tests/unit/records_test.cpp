@@ -5,9 +5,13 @@
 #include <glib.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "quillhaven/settings.hpp"
 #include "ui/core/messages.hpp"
+#include "ui/core/outbound.hpp"
 
 using namespace quillhaven;
 using nlohmann::json;
@@ -210,6 +214,47 @@ TEST(Messages, TimestampsReadWithTheirZone) {
               std::chrono::milliseconds(250));
     EXPECT_FALSE(parseTimestamp(""));
     EXPECT_FALSE(parseTimestamp("yesterday"));
+}
+
+// A bidirectional control in a text from the service would reorder what is drawn after it: a
+// sender "Eve <\u202Etset.exo>" reads as "Eve <oxe.test>", a file "invoice\u202Efdp.exe" as
+// "invoiceexe.pdf". Every shown field arrives without them; right-to-left letters are untouched.
+TEST(Records, ShownTextsArriveWithoutBidirectionalControls) {
+    const char* controls[] = {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E",
+                              "\u2066", "\u2067", "\u2068", "\u2069"};
+    struct Field {
+        const char* name;
+        std::function<std::string(const json&)> read;
+        const char* key;
+    };
+    const std::vector<Field> fields = {
+        {"user name", [](const json& j) { return CurrentUser::fromJson(j).name.value_or(""); }, "name"},
+        {"user company", [](const json& j) { return CurrentUser::fromJson(j).company_name.value_or(""); }, "company_name"},
+        {"address local part", [](const json& j) { return InboundAddress::fromJson(j).local_part; }, "local_part"},
+        {"address label", [](const json& j) { return InboundAddress::fromJson(j).label; }, "label"},
+        {"receiving domain", [](const json& j) { return InboundDomain::fromJson(j).domain; }, "domain"},
+        {"sending domain DKIM value", [](const json& j) { return SendingDomain::fromJson(j).dkim_value; }, "dkim_value"},
+        {"DNS record value", [](const json& j) { return DnsRecord::fromJson(j).value; }, "value"},
+        {"DNS record host", [](const json& j) { return DnsRecord::fromJson(j).host; }, "host"},
+        {"sender domain", [](const json& j) { return Sender::fromJson(j).domain; }, "domain"},
+        {"message sender", [](const json& j) { return InboundMessage::fromJson(j).from_addr; }, "from_addr"},
+        {"message subject", [](const json& j) { return InboundMessage::fromJson(j).subject; }, "subject"},
+        {"attachment file name", [](const json& j) { return MessageAttachment::fromJson(j).filename; }, "filename"},
+        {"template name", [](const json& j) { return Template::fromJson(j).name; }, "name"},
+        {"template subject", [](const json& j) { return Template::fromJson(j).subject; }, "subject"},
+    };
+    for (const Field& field : fields) {
+        for (const char* control : controls) {
+            SCOPED_TRACE(std::string(field.name) + " / control " + std::to_string(g_utf8_get_char(control)));
+            const json j = {{field.key, std::string("invoice") + control + "fdp.exe" + control}};
+            EXPECT_EQ(field.read(j), "invoicefdp.exe") << field.name;
+        }
+        // Arabic and Hebrew read right to left on their own, and keep every letter.
+        for (const char* rtl : {"\u0623\u0645\u064A\u0646\u0629 <amina@example.com>", "\u05E9\u05E8\u05D4 \u05DB\u05D4\u05DF"}) {
+            const json j = {{field.key, rtl}};
+            EXPECT_EQ(field.read(j), rtl) << field.name;
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 #include "ui/core/http.hpp"
 #include "ui/core/worker.hpp"
 

@@ -4,7 +4,9 @@
 
 #include "ui/core/api_client.hpp"
 #include "ui/core/kv_store.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/service/auth.hpp"
 
 namespace quillhaven {
 
@@ -31,15 +33,9 @@ CallbackModel::CallbackModel(AppContext& context) : context_(context) {
 }
 
 Task<void> CallbackModel::confirm(std::string token) {
-    try {
-        co_await context_.api.request("/api/auth/me", {}, token);
-        context_.router.replace("/apps/mail");
-        co_return;  // this screen is on its way out
-    } catch (const ApiError& e) {
-        fail(e.what());
-    } catch (const std::exception&) {
-        fail(kRejectedText);
-    }
+    Outcome<CurrentUser> user = co_await attempt(service::currentUser(context_.api, token), kRejectedText);
+    if (!user) co_return fail(std::move(user.error));
+    context_.router.replace(routes::kMail);
 }
 
 void CallbackModel::fail(std::string text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/router.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -10,7 +11,7 @@ namespace quillhaven {
 class EntryModel {
 public:
     static constexpr int kDelayMs = 700;
-    static constexpr const char* kInboxRoute = "/apps/mail";
+    static constexpr const char* kInboxRoute = routes::kMail.data();
 
     explicit EntryModel(AppContext& context);
 

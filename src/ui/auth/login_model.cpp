@@ -1,10 +1,12 @@
 #include "ui/auth/login_model.hpp"
 
 #include "quillhaven/settings.hpp"
+#include "ui/auth/enter_session.hpp"
 #include "ui/auth/sso_listener.hpp"
 #include "ui/core/api_client.hpp"
-#include "ui/core/json_read.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/service/auth.hpp"
 
 namespace quillhaven {
 
@@ -46,33 +48,26 @@ bool LoginModel::canSubmit() const { return !busy_ && !identifier_.empty() && !p
 
 void LoginModel::submit() {
     if (!canSubmit()) return;
-    scope_.spawn(signIn("/api/auth/login", {{"identifier", identifier_}, {"password", password_}}, "Sign in failed"));
+    scope_.spawn(signIn(service::login(context_.api, identifier_, password_), "Sign in failed"));
 }
 
 void LoginModel::signInWithGoogle(std::string credential) {
     if (busy_) return;
-    scope_.spawn(signIn("/api/auth/google", {{"id_token", std::move(credential)}}, "Google sign in failed"));
+    scope_.spawn(signIn(service::signInWithGoogle(context_.api, std::move(credential)), "Google sign in failed"));
 }
 
-Task<void> LoginModel::signIn(std::string path, nlohmann::json body, std::string fallback) {
+// Sent without a token: a refused password is an answer for this screen, not an expired session.
+Task<void> LoginModel::signIn(Task<SessionTokens> request, std::string fallback) {
     error_.clear();
     busy_ = true;
     changed();
-    try {
-        // Without a token: a refused password is an answer for this screen, not an expired session.
-        const nlohmann::json envelope = co_await context_.api.request(path, RequestOptions::json("POST", body));
-        const nlohmann::json* data = json::field(envelope, "data");
-        context_.api.storeSession(data ? *data : nlohmann::json::object());
-        context_.router.replace(kInboxRoute);
-        co_return;  // this screen is on its way out
-    } catch (const ApiError& e) {
-        error_ = e.what();
-    } catch (const std::exception&) {
-        error_ = fallback;
-    }
+    Outcome<SessionTokens> session = co_await attempt(std::move(request), fallback);
+    error_ = session ? enterSession(context_, *session, kInboxRoute, fallback) : session.error;
+    if (error_.empty()) co_return;  // this screen is on its way out
     busy_ = false;
     changed();
 }
+
 
 void LoginModel::continueWithHeronAccounts() {
     if (!context_.heronSignOn) return;

@@ -2,10 +2,11 @@
 
 #include <sigc++/signal.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/router.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -14,7 +15,7 @@ namespace quillhaven {
 // client id, and the start of the Heron Accounts sign-on.
 class LoginModel {
 public:
-    static constexpr const char* kInboxRoute = "/apps/mail";
+    static constexpr const char* kInboxRoute = routes::kMail.data();
     static constexpr const char* kProviderFailedText =
         "Heron Accounts sign in could not be completed. Please try again.";
     static constexpr const char* kRegisteredText =
@@ -57,7 +58,7 @@ public:
     sigc::signal<void()>& signalChanged() { return changed_; }
 
 private:
-    Task<void> signIn(std::string path, nlohmann::json body, std::string fallback);
+    Task<void> signIn(Task<SessionTokens> request, std::string fallback);
     void changed() { changed_.emit(); }
 
     AppContext& context_;

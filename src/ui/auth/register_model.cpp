@@ -1,9 +1,8 @@
 #include "ui/auth/register_model.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include "ui/core/api_client.hpp"
-#include "ui/core/json_read.hpp"
+#include "ui/auth/enter_session.hpp"
+#include "ui/core/failure.hpp"
+#include "ui/service/auth.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven {
@@ -110,19 +109,10 @@ void RegisterModel::submit() {
 Task<void> RegisterModel::create(std::string name, std::string email, std::string password) {
     busy_ = true;
     changed();
-    try {
-        const nlohmann::json body{{"name", name}, {"email", email}, {"password", password}, {"company_name", ""}};
-        const nlohmann::json envelope =
-            co_await context_.api.request("/api/auth/register", RequestOptions::json("POST", body));
-        const nlohmann::json* data = json::field(envelope, "data");
-        context_.api.storeSession(data ? *data : nlohmann::json::object());
-        context_.router.replace(kRegisteredRoute);
-        co_return;  // this screen is on its way out
-    } catch (const ApiError& e) {
-        error_ = e.what();
-    } catch (const std::exception&) {
-        error_ = kFallbackText;
-    }
+    Outcome<SessionTokens> session =
+        co_await attempt(service::registerAccount(context_.api, name, email, password), kFallbackText);
+    error_ = session ? enterSession(context_, *session, kRegisteredRoute, kFallbackText) : session.error;
+    if (error_.empty()) co_return;  // this screen is on its way out
     busy_ = false;
     changed();
 }

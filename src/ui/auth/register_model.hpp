@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/router.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -17,8 +18,8 @@ bool isValidEmailAddress(std::string_view text);
 // The registration screen (/pages/auth/register).
 class RegisterModel {
 public:
-    static constexpr const char* kSignInRoute = "/pages/auth/login";
-    static constexpr const char* kRegisteredRoute = "/pages/auth/login?registered=1";
+    static constexpr const char* kSignInRoute = routes::kLogin.data();
+    static constexpr const char* kRegisteredRoute = routes::kLoginRegistered.data();
     static constexpr const char* kMismatchText = "Passwords do not match.";
     static constexpr const char* kFallbackText = "Could not create your account.";
 

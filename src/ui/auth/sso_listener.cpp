@@ -82,7 +82,7 @@ struct HeronSignOn::Listener {
             if (nonEmpty(refreshToken)) route += "&refresh_token=" + percentEncodeComponent(refreshToken);
         } else if (error) {
             // The provider turned the sign-on down: the sign-in screen has a line for that.
-            route = "/pages/auth/login?error=" + percentEncodeComponent(error);
+            route = std::string(routes::kLogin) + "?error=" + percentEncodeComponent(error);
         }
         answer(msg, SOUP_STATUS_OK, nonEmpty(token) ? kBrowserPage : kFailedPage);
         // Close only once the page has gone out; closing now would cut the browser off.

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/core/router.hpp"
+
 namespace quillhaven {
 
 class Router;
@@ -26,7 +28,7 @@ public:
     using Launcher = std::function<void(const std::string& address)>;
 
     static constexpr std::chrono::milliseconds kDefaultLifetime = std::chrono::minutes(5);
-    static constexpr const char* kCallbackPath = "/auth/callback";
+    static constexpr const char* kCallbackPath = routes::kAuthCallback.data();
     static constexpr const char* kBrowserPage =
         "You are signed in to Quillhaven. You can close this tab and return to the app.";
 

@@ -1,10 +1,9 @@
 #include "ui/auth/verify_email_model.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "ui/core/api_client.hpp"
-#include "ui/core/json_read.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/service/auth.hpp"
 
 namespace quillhaven {
 
@@ -19,18 +18,9 @@ VerifyEmailModel::VerifyEmailModel(AppContext& context) : context_(context) {
 }
 
 Task<void> VerifyEmailModel::verify(std::string token) {
-    try {
-        // (The body is built first: GCC 12 cannot keep a braced list in a coroutine's await.)
-        const nlohmann::json body{{"token", token}};
-        co_await context_.api.request("/api/auth/email/verify", RequestOptions::json("POST", body));
-        phase_ = Phase::Verified;
-    } catch (const ApiError& e) {
-        phase_ = Phase::Failed;
-        error_ = e.what();
-    } catch (const std::exception&) {
-        phase_ = Phase::Failed;
-        error_ = "Email verification failed.";
-    }
+    Outcome<void> verified = co_await attempt(service::verifyEmail(context_.api, token), "Email verification failed.");
+    phase_ = verified ? Phase::Verified : Phase::Failed;
+    error_ = verified.error;
     changed();
 }
 
@@ -59,33 +49,28 @@ bool VerifyEmailModel::buttonSensitive() const { return phase_ != Phase::Checkin
 void VerifyEmailModel::activateButton() {
     if (!buttonSensitive()) return;
     if (phase_ == Phase::Verified) {
-        context_.router.navigate("/apps/dashboard");
+        context_.router.navigate(routes::kDashboard);
         return;
     }
     const auto token = context_.api.getToken();
     if (!token || token->empty()) {
-        context_.router.navigate("/pages/auth/login");
+        context_.router.navigate(routes::kLogin);
         return;
     }
-    scope_.spawn(resend(*token));
+    scope_.spawn(resend());
 }
 
-Task<void> VerifyEmailModel::resend(std::string token) {
+Task<void> VerifyEmailModel::resend() {
     sending_ = true;
     error_.clear();
     status_.clear();
     changed();
-    try {
-        RequestOptions options;
-        options.method = "POST";
-        const nlohmann::json envelope = co_await context_.api.request("/api/auth/email/resend", options, token);
-        status_ = json::str(envelope, "message");
-        if (status_.empty()) status_ = "Verification email sent.";
-    } catch (const ApiError& e) {
-        error_ = e.what();
-    } catch (const std::exception&) {
-        error_ = "Could not resend the verification email.";
-    }
+    Outcome<std::string> sent =
+        co_await attempt(service::resendVerification(context_.api), "Could not resend the verification email.");
+    if (sent)
+        status_ = sent->empty() ? "Verification email sent." : *sent;
+    else
+        error_ = sent.error;
     sending_ = false;
     changed();
 }

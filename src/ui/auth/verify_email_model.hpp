@@ -43,7 +43,7 @@ public:
 
 private:
     Task<void> verify(std::string token);
-    Task<void> resend(std::string token);
+    Task<void> resend();
     void changed() { changed_.emit(); }
 
     AppContext& context_;

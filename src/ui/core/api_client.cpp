@@ -110,11 +110,18 @@ ApiClient::ApiClient(std::string baseUrl, KeyValueStore& store, Router* router)
 
 ApiClient::~ApiClient() = default;
 
-void ApiClient::storeSession(const nlohmann::json& session) {
-    store_.set(kTokenKey, json::str(session, "token"));
-    const std::string refresh = json::str(session, "refresh_token");
-    if (!refresh.empty())
-        store_.set(kRefreshTokenKey, refresh);
+SessionTokens SessionTokens::fromJson(const nlohmann::json& j) {
+    SessionTokens t;
+    t.token = json::str(j, "token");
+    std::string refresh = json::str(j, "refresh_token");
+    if (!refresh.empty()) t.refresh_token = std::move(refresh);
+    return t;
+}
+
+void ApiClient::storeSession(const SessionTokens& session) {
+    store_.set(kTokenKey, session.token);
+    if (session.refresh_token && !session.refresh_token->empty())
+        store_.set(kRefreshTokenKey, *session.refresh_token);
     else
         store_.remove(kRefreshTokenKey);
 }
@@ -216,7 +223,7 @@ Task<void> ApiClient::runRefresh(std::shared_ptr<SharedOutcome<Renewal>> outcome
 void ApiClient::endSession() {
     clearSession();
     if (router_ && router_->current().info().screen != Screen::Login)
-        router_->replace("/pages/auth/login?session=expired");
+        router_->replace(routes::kLoginExpired);
 }
 
 }  // namespace quillhaven

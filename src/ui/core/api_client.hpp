@@ -43,6 +43,15 @@ struct PagedResult {
     Pagination pagination;
 };
 
+// The tokens of a session: the `data` of the sign-in, registration and refresh answers.
+struct SessionTokens {
+    SessionTokens() {}
+    std::string token;
+    std::optional<std::string> refresh_token;  // none when absent, null or empty
+
+    static SessionTokens fromJson(const nlohmann::json& j);
+};
+
 // A failed answer of the service.
 class ApiError : public std::runtime_error {
 public:
@@ -99,7 +108,8 @@ public:
     // TransportError when the service could not be reached.
     Task<nlohmann::json> request(std::string path, RequestOptions options = {}, std::optional<std::string> token = {});
 
-    void storeSession(const nlohmann::json& session);
+    void storeSession(const SessionTokens& session);
+    void storeSession(const nlohmann::json& session) { storeSession(SessionTokens::fromJson(session)); }
     void clearSession();
     std::optional<std::string> getToken() const;
 

@@ -47,7 +47,7 @@ struct SendAwaiter::Op {
             delete this;
             return;
         }
-        waiting.resume();
+        resumeUnlessCancelled(waiting, cancellable);
     }
 
     void readMore() {
@@ -112,7 +112,6 @@ void SendAwaiter::start(std::coroutine_handle<> h, GCancellable* cancellable) {
 
 HttpResponse SendAwaiter::await_resume() {
     if (op_->error) {
-        if (g_error_matches(op_->error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) throw Cancelled();
         throw TransportError(op_->error->message, op_->error->domain, op_->error->code);
     }
     HttpResponse r;

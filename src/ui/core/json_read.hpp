@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/core/shown_text.hpp"
+
 namespace quillhaven::json {
 
 using nlohmann::json;
@@ -25,6 +27,17 @@ inline std::string str(const json& j, const char* key, std::string fallback = {}
     if (v->is_string()) return v->get<std::string>();
     if (v->is_number_integer()) return std::to_string(v->get<long long>());
     return fallback;
+}
+
+// A text field that is shown to people: as str(), without bidirectional controls.
+inline std::string shown(const json& j, const char* key, std::string fallback = {}) {
+    return withoutBidiControls(str(j, key, std::move(fallback)));
+}
+
+inline std::optional<std::string> optShown(const json& j, const char* key) {
+    const json* v = field(j, key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return withoutBidiControls(v->get_ref<const std::string&>());
 }
 
 inline std::optional<std::string> optStr(const json& j, const char* key) {

@@ -30,7 +30,7 @@ std::string textOf(Json& j, const char* key) {
 template <typename J>  // Json or const Json
 MessageAttachment readAttachment(J& j) {
     MessageAttachment a;
-    a.filename = json::str(j, "filename");
+    a.filename = json::shown(j, "filename");
     a.content_type = json::str(j, "content_type");
     a.size = json::integer(j, "size");
     a.data_base64 = textOf(j, "data_base64");
@@ -41,9 +41,9 @@ template <typename J>  // Json or const Json
 InboundMessage readMessage(J& j) {
     InboundMessage m;
     m.id = json::integer(j, "id");
-    m.from_addr = json::str(j, "from_addr");
-    m.to_addr = json::str(j, "to_addr");
-    m.subject = json::str(j, "subject");
+    m.from_addr = json::shown(j, "from_addr");
+    m.to_addr = json::shown(j, "to_addr");
+    m.subject = json::shown(j, "subject");
     m.text_body = bodyOf(j, "text_body");
     m.html_body = bodyOf(j, "html_body");
     m.received_at = json::str(j, "received_at");

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "quillhaven/settings.hpp"
-#include "ui/core/api_client.hpp"
 #include "ui/core/json_read.hpp"
 
 namespace quillhaven {
@@ -44,38 +43,38 @@ std::optional<std::vector<DnsRecord>> optRecords(const Json& j, const char* key)
 CurrentUser CurrentUser::fromJson(const Json& j) {
     CurrentUser u;
     u.id = json::integer(j, "id");
-    u.name = json::optStr(j, "name");
-    u.email = json::optStr(j, "email");
-    u.phone_number = json::optStr(j, "phone_number");
+    u.name = json::optShown(j, "name");
+    u.email = json::optShown(j, "email");
+    u.phone_number = json::optShown(j, "phone_number");
     u.email_verified_at = optText(j, "email_verified_at");
     u.phone_verified_at = optText(j, "phone_verified_at");
-    u.company_name = json::optStr(j, "company_name");
+    u.company_name = json::optShown(j, "company_name");
     return u;
 }
 
 DnsRecord DnsRecord::fromJson(const Json& j) {
     DnsRecord r;
-    r.type = json::str(j, "type");
-    r.host = json::str(j, "host");
-    r.value = json::str(j, "value");
+    r.type = json::shown(j, "type");
+    r.host = json::shown(j, "host");
+    r.value = json::shown(j, "value");
     return r;
 }
 
 InboundDomain InboundDomain::fromJson(const Json& j) {
     InboundDomain d;
     d.id = json::integer(j, "id");
-    d.domain = json::str(j, "domain");
+    d.domain = json::shown(j, "domain");
     d.verified_at = json::str(j, "verified_at");
-    d.verification_token = json::str(j, "verification_token");
+    d.verification_token = json::shown(j, "verification_token");
     d.verification_records = optRecords(j, "verification_records");
     d.dns_records = optRecords(j, "dns_records");
     if (const Json* r = json::field(j, "verification_record"); r && r->is_object())
         d.verification_record = DnsRecord::fromJson(*r);
-    d.mx_host = json::str(j, "mx_host");
-    d.mx_value = json::str(j, "mx_value");
+    d.mx_host = json::shown(j, "mx_host");
+    d.mx_value = json::shown(j, "mx_value");
     d.mx_priority = json::integer(j, "mx_priority");
-    d.a_host = json::str(j, "a_host");
-    d.a_value = json::str(j, "a_value");
+    d.a_host = json::shown(j, "a_host");
+    d.a_value = json::shown(j, "a_value");
     return d;
 }
 
@@ -89,34 +88,34 @@ std::vector<DnsRecord> InboundDomain::recordsToPublish() const {
 InboundAddress InboundAddress::fromJson(const Json& j) {
     InboundAddress a;
     a.id = json::integer(j, "id");
-    a.local_part = json::str(j, "local_part");
+    a.local_part = json::shown(j, "local_part");
     a.domain_id = optId(j, "domain_id");
-    a.label = json::str(j, "label");
+    a.label = json::shown(j, "label");
     return a;
 }
 
 SendingDomain SendingDomain::fromJson(const Json& j) {
     SendingDomain d;
     d.id = json::integer(j, "id");
-    d.domain = json::str(j, "domain");
+    d.domain = json::shown(j, "domain");
     d.status = json::str(j, "status");
     d.dns_records = listOf<DnsRecord>(json::list(j, "dns_records"));
-    d.dkim_host = json::str(j, "dkim_host");
-    d.dkim_value = json::str(j, "dkim_value");
-    d.spf_host = json::str(j, "spf_host");
-    d.spf_value = json::str(j, "spf_value");
-    d.dmarc_host = json::str(j, "dmarc_host");
-    d.dmarc_value = json::str(j, "dmarc_value");
-    d.cname_host = json::str(j, "cname_host");
-    d.cname_value = json::str(j, "cname_value");
+    d.dkim_host = json::shown(j, "dkim_host");
+    d.dkim_value = json::shown(j, "dkim_value");
+    d.spf_host = json::shown(j, "spf_host");
+    d.spf_value = json::shown(j, "spf_value");
+    d.dmarc_host = json::shown(j, "dmarc_host");
+    d.dmarc_value = json::shown(j, "dmarc_value");
+    d.cname_host = json::shown(j, "cname_host");
+    d.cname_value = json::shown(j, "cname_value");
     return d;
 }
 
 Sender Sender::fromJson(const Json& j) {
     Sender s;
     s.id = json::str(j, "id");
-    s.local_part = json::str(j, "local_part");
-    s.domain = json::str(j, "domain");
+    s.local_part = json::shown(j, "local_part");
+    s.domain = json::shown(j, "domain");
     s.domain_id = json::integer(j, "domain_id");
     s.created_at = json::str(j, "created_at");
     return s;
@@ -158,13 +157,6 @@ std::vector<Sender> offeredSenders(const std::vector<Sender>& senders, const std
         if (verified) out.push_back(s);
     }
     return out;
-}
-
-Task<CurrentUser> fetchCurrentUser(ApiClient& api, std::string token) {
-    RequestOptions options;
-    const Json envelope = co_await api.request("/api/auth/me", options, std::move(token));
-    const Json* data = json::field(envelope, "data");
-    co_return data ? CurrentUser::fromJson(*data) : CurrentUser();
 }
 
 }  // namespace quillhaven

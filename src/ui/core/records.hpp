@@ -14,11 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/core/task.hpp"
 
 namespace quillhaven {
-
-class ApiClient;
 
 // The `data` of GET /api/auth/me.
 struct CurrentUser {
@@ -142,8 +139,5 @@ std::string pickerLabel(const InboundAddress& address);
 // The senders offered as From identities: those whose domain is a verified sending domain, in
 // the given order.
 std::vector<Sender> offeredSenders(const std::vector<Sender>& senders, const std::vector<SendingDomain>& domains);
-
-// GET /api/auth/me with the given token. Throws what the API client throws.
-Task<CurrentUser> fetchCurrentUser(ApiClient& api, std::string token);
 
 }  // namespace quillhaven

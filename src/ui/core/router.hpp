@@ -36,6 +36,38 @@ enum class Screen {
     NotFound,
 };
 
+// Route paths by name. The route table below is built from these; screens navigate with them.
+namespace routes {
+inline constexpr std::string_view kEntry = "/";
+inline constexpr std::string_view kLogin = "/pages/auth/login";
+inline constexpr std::string_view kRegister = "/pages/auth/register";
+inline constexpr std::string_view kVerifyEmail = "/verify-email";
+inline constexpr std::string_view kAuthCallback = "/auth/callback";
+inline constexpr std::string_view kDashboard = "/apps/dashboard";
+inline constexpr std::string_view kMail = "/apps/mail";
+inline constexpr std::string_view kSent = "/apps/sent";
+inline constexpr std::string_view kTemplates = "/apps/templates";
+inline constexpr std::string_view kBulkSend = "/apps/bulk-send";
+inline constexpr std::string_view kMailboxes = "/apps/mailboxes";
+inline constexpr std::string_view kDomains = "/apps/domains";
+inline constexpr std::string_view kDomainsHelp = "/apps/domains/help";
+inline constexpr std::string_view kSenders = "/apps/senders";
+inline constexpr std::string_view kTempoMail = "/apps/tempo-mail";
+inline constexpr std::string_view kAutomations = "/apps/automations";
+inline constexpr std::string_view kDevelopers = "/apps/developers";
+inline constexpr std::string_view kAgent = "/apps/agent";
+inline constexpr std::string_view kBilling = "/apps/billing";
+inline constexpr std::string_view kAccount = "/apps/account";
+inline constexpr std::string_view kErrorPage = "/pages/misc/error-page";
+inline constexpr std::string_view kNotFound = "/404";
+inline constexpr std::string_view kNotFoundAlias = "/_not-found";
+
+// Routes with a query that more than one screen builds.
+inline constexpr std::string_view kLoginExpired = "/pages/auth/login?session=expired";
+inline constexpr std::string_view kLoginRegistered = "/pages/auth/login?registered=1";
+inline constexpr std::string_view kComposeInMail = "/apps/mail?compose=1";
+}  // namespace routes
+
 struct RouteInfo {
     std::string_view path;  // the canonical route
     Screen screen;
@@ -71,8 +103,12 @@ public:
 
     // Adds a history entry.
     void navigate(std::string route);
+    void navigate(std::string_view route) { navigate(std::string(route)); }
+    void navigate(const char* route) { navigate(std::string(route)); }
     // Replaces the current history entry.
     void replace(std::string route);
+    void replace(std::string_view route) { replace(std::string(route)); }
+    void replace(const char* route) { replace(std::string(route)); }
     // Replaces the current history entry without showing anything new: the screen on show keeps
     // running. For dropping secrets (sign-in tokens) from an address that is already shown.
     void rewrite(std::string route);

@@ -13,7 +13,7 @@ SignInGuard::SignInGuard(AppContext& context) : context_(context) {
 
 Task<void> SignInGuard::sendToSignIn() {
     co_await sleepFor(std::chrono::milliseconds(0));
-    context_.router.replace("/pages/auth/login");
+    context_.router.replace(routes::kLogin);
 }
 
 }  // namespace quillhaven

@@ -74,7 +74,7 @@ SleepAwaiter::~SleepAwaiter() {
     if (source_) g_source_remove(source_);
 }
 
-void SleepAwaiter::await_suspend(std::coroutine_handle<> h) {
+void SleepAwaiter::start(std::coroutine_handle<> h) {
     waiting_ = h;
     source_ = g_timeout_add(static_cast<guint>(delay_.count()), &SleepAwaiter::fire, this);
 }
@@ -82,7 +82,7 @@ void SleepAwaiter::await_suspend(std::coroutine_handle<> h) {
 gboolean SleepAwaiter::fire(gpointer self) {
     auto* me = static_cast<SleepAwaiter*>(self);
     me->source_ = 0;
-    me->waiting_.resume();
+    resumeUnlessCancelled(me->waiting_, me->cancellable_.get());
     return G_SOURCE_REMOVE;
 }
 

@@ -163,19 +163,41 @@ private:
     std::vector<std::coroutine_handle<>> roots_;
 };
 
-// Raised by an awaited operation whose scope was cancelled while it was pending but whose frame
-// is still alive (only possible for awaits outside a scope).
-class Cancelled : public std::runtime_error {
-public:
-    Cancelled() : std::runtime_error("cancelled") {}
-};
-
 // The cancellable of the coroutine awaiting, or nullptr outside a scope.
 template <typename P>
 GCancellable* cancellableOf(std::coroutine_handle<P> h) noexcept {
     auto* scope = h.promise().scope;
     return scope ? scope->cancellable() : nullptr;
 }
+
+// Every awaiter resumes its coroutine through this. A coroutine whose scope was cancelled is never
+// resumed: its scope destroys the frame. So a superseded or abandoned load cannot write into its
+// owner, and no coroutine needs a "was I cancelled?" branch.
+inline void resumeUnlessCancelled(std::coroutine_handle<> h, GCancellable* cancellable) {
+    if (cancellable && g_cancellable_is_cancelled(cancellable)) return;
+    h.resume();
+}
+
+// A reference to the awaiting coroutine's cancellable, held while it waits (a scope replaces its
+// cancellable when it cancels everything).
+class CancellableRef {
+public:
+    CancellableRef() = default;
+    explicit CancellableRef(GCancellable* c) : c_(c ? static_cast<GCancellable*>(g_object_ref(c)) : nullptr) {}
+    CancellableRef(const CancellableRef&) = delete;
+    CancellableRef& operator=(const CancellableRef&) = delete;
+    CancellableRef& operator=(CancellableRef&& o) noexcept {
+        std::swap(c_, o.c_);
+        return *this;
+    }
+    ~CancellableRef() {
+        if (c_) g_object_unref(c_);
+    }
+    GCancellable* get() const noexcept { return c_; }
+
+private:
+    GCancellable* c_ = nullptr;
+};
 
 // Suspends for the given time on the main loop.
 class SleepAwaiter {
@@ -185,13 +207,20 @@ public:
     SleepAwaiter& operator=(const SleepAwaiter&) = delete;
     ~SleepAwaiter();
     bool await_ready() const noexcept { return delay_.count() < 0; }
-    void await_suspend(std::coroutine_handle<> h);
+    template <typename P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        cancellable_ = CancellableRef(cancellableOf(h));
+        start(h);
+    }
+    void await_suspend(std::coroutine_handle<> h) { start(h); }
     void await_resume() const noexcept {}
 
 private:
+    void start(std::coroutine_handle<> h);
     static gboolean fire(gpointer self);
     std::chrono::milliseconds delay_;
     std::coroutine_handle<> waiting_;
+    CancellableRef cancellable_;
     guint source_ = 0;
 };
 inline SleepAwaiter sleepFor(std::chrono::milliseconds d) { return SleepAwaiter{d}; }
@@ -346,16 +375,19 @@ public:
             if (h_) std::erase(o_->waiting_, this);
         }
         bool await_ready() const noexcept { return o_->ready(); }
-        void await_suspend(std::coroutine_handle<> h) {
+        template <typename P>
+        void await_suspend(std::coroutine_handle<P> h) {
             h_ = h;
+            cancellable_ = CancellableRef(cancellableOf(h));
             o_->waiting_.push_back(this);
         }
         T await_resume() const { return o_->value(); }
-        void wake() { std::exchange(h_, {}).resume(); }
+        void wake() { resumeUnlessCancelled(std::exchange(h_, {}), cancellable_.get()); }
 
     private:
         std::shared_ptr<SharedOutcome> o_;
         std::coroutine_handle<> h_;
+        CancellableRef cancellable_;
     };
     Awaiter wait() { return Awaiter(this->shared_from_this()); }
 

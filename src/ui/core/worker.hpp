@@ -20,6 +20,8 @@
 #include <utility>
 #include <variant>
 
+#include "ui/core/task.hpp"
+
 namespace quillhaven {
 
 template <typename R>
@@ -37,8 +39,10 @@ public:
     }
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
+    template <typename P>
+    void await_suspend(std::coroutine_handle<P> h) {
         op_ = new Op;
+        op_->cancellable = CancellableRef(cancellableOf(h));
         op_->work = std::move(work_);
         op_->waiting = h;
         GTask* task = g_task_new(nullptr, nullptr, &WorkerAwaiter::finished, op_);
@@ -60,6 +64,7 @@ private:
         std::optional<Value> value;
         std::exception_ptr error;
         std::coroutine_handle<> waiting;
+        CancellableRef cancellable;
         bool abandoned = false;
         bool done = false;
     };
@@ -87,7 +92,7 @@ private:
             delete op;
             return;
         }
-        op->waiting.resume();
+        resumeUnlessCancelled(op->waiting, op->cancellable.get());
     }
 
     std::function<R()> work_;

@@ -1,15 +1,17 @@
 #include "ui/frame/frame_model.hpp"
 
 #include "ui/core/api_client.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/events.hpp"
 #include "ui/core/router.hpp"
 #include "ui/frame/nav.hpp"
+#include "ui/service/auth.hpp"
 
 namespace quillhaven {
 
 FrameModel::FrameModel(AppContext& context, AnalyticsTracker& analytics) : context_(context), analytics_(analytics) {
     routeChanged_ = context_.router.signalChanged().connect(sigc::mem_fun(*this, &FrameModel::onRouteChanged));
-    if (auto token = context_.api.getToken()) scope_.spawn(lookUpUser(*token));
+    if (context_.api.getToken()) scope_.spawn(lookUpUser());
 }
 
 FrameModel::~FrameModel() { routeChanged_.disconnect(); }
@@ -84,16 +86,13 @@ void FrameModel::compose() {
 void FrameModel::signOut() {
     analytics_.clearIdentity();
     context_.api.clearSession();
-    context_.router.replace(kSignInRoute);
+    context_.router.replace(routes::kLogin);
 }
 
-Task<void> FrameModel::lookUpUser(std::string token) {
-    try {
-        CurrentUser user = co_await fetchCurrentUser(context_.api, std::move(token));
-        user_ = user;
-    } catch (const std::exception&) {
-        co_return;  // the account menu keeps its fallbacks
-    }
+Task<void> FrameModel::lookUpUser() {
+    Outcome<CurrentUser> user = co_await attempt(service::currentUser(context_.api), {});
+    if (!user) co_return;  // the account menu keeps its fallbacks
+    user_ = std::move(*user);
     analytics_.identify(std::to_string(user_->id));
     changed_.emit();
 }

@@ -12,6 +12,7 @@
 
 #include "ui/core/analytics.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/router.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
 
@@ -23,9 +24,8 @@ class FrameModel {
 public:
     // Windows at least this wide dock the sidebar; narrower ones get the slide-over panel.
     static constexpr int kDockedMinWidth = 1280;
-    static constexpr const char* kInboxPath = "/apps/mail";
-    static constexpr const char* kComposeRoute = "/apps/mail?compose=1";
-    static constexpr const char* kSignInRoute = "/pages/auth/login";
+    static constexpr const char* kInboxPath = routes::kMail.data();
+    static constexpr const char* kComposeRoute = routes::kComposeInMail.data();
 
     // Looks up the signed-in user at once when a token is stored.
     explicit FrameModel(AppContext& context, AnalyticsTracker& analytics = noAnalytics());
@@ -67,7 +67,7 @@ public:
     sigc::signal<void()>& signalChanged() { return changed_; }
 
 private:
-    Task<void> lookUpUser(std::string token);
+    Task<void> lookUpUser();
     void onRouteChanged();
 
     AppContext& context_;

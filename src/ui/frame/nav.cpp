@@ -15,9 +15,9 @@ namespace quillhaven::nav {
 namespace {
 
 constexpr std::array<std::string_view, 15> kFramedRoutes = {
-    "/apps/mail",         "/apps/tempo-mail",  "/apps/sent",       "/apps/mailboxes", "/apps/domains",
-    "/apps/domains/help", "/apps/senders",     "/apps/billing",    "/apps/account",   "/apps/dashboard",
-    "/apps/templates",    "/apps/automations", "/apps/developers", "/apps/bulk-send", "/apps/agent",
+    routes::kMail,         routes::kTempoMail,  routes::kSent,       routes::kMailboxes, routes::kDomains,
+    routes::kDomainsHelp, routes::kSenders,     routes::kBilling,    routes::kAccount,   routes::kDashboard,
+    routes::kTemplates,    routes::kAutomations, routes::kDevelopers, routes::kBulkSend, routes::kAgent,
 };
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTitles = {{
@@ -54,24 +54,24 @@ const std::vector<NavGroup>& navigation() {
     static const std::vector<NavGroup> groups = {
         {"Overview",
          {
-             {"Dashboard", "/apps/dashboard", "view-grid-symbolic", "view-app-grid-symbolic", {}},
+             {"Dashboard", routes::kDashboard, "view-grid-symbolic", "view-app-grid-symbolic", {}},
          }},
         {"Mail",
          {
-             {"Inbox", "/apps/mail", "mail-unread-symbolic", "mail-read-symbolic", {}},
-             {"Tempo Mail", "/apps/tempo-mail", "alarm-symbolic", "document-open-recent-symbolic", {}},
-             {"Sent mail", "/apps/sent", "mail-send-symbolic", "document-send-symbolic", {}},
-             {"Bulk send", "/apps/bulk-send", "audio-volume-high-symbolic", "mail-send-receive-symbolic", {}},
-             {"Quillhaven Agent", "/apps/agent", "starred-symbolic", "emoji-symbols-symbolic", {}},
+             {"Inbox", routes::kMail, "mail-unread-symbolic", "mail-read-symbolic", {}},
+             {"Tempo Mail", routes::kTempoMail, "alarm-symbolic", "document-open-recent-symbolic", {}},
+             {"Sent mail", routes::kSent, "mail-send-symbolic", "document-send-symbolic", {}},
+             {"Bulk send", routes::kBulkSend, "audio-volume-high-symbolic", "mail-send-receive-symbolic", {}},
+             {"Quillhaven Agent", routes::kAgent, "starred-symbolic", "emoji-symbols-symbolic", {}},
          }},
         {"Workspace",
          {
-             {"Mailboxes", "/apps/mailboxes", "user-info-symbolic", "avatar-default-symbolic", {}},
-             {"Domains", "/apps/domains", "web-browser-symbolic", "network-workgroup-symbolic", {}},
-             {"DNS setup guide", "/apps/domains/help", "dialog-question-symbolic", "help-about-symbolic", {}},
-             {"Sender addresses", "/apps/senders", "x-office-address-book-symbolic", "mail-unread-symbolic", {}},
-             {"Templates", "/apps/templates", "x-office-document-symbolic", "text-x-generic-symbolic", {}},
-             {"Automations", "/apps/automations", "starred-symbolic", "emoji-symbols-symbolic", {}},
+             {"Mailboxes", routes::kMailboxes, "user-info-symbolic", "avatar-default-symbolic", {}},
+             {"Domains", routes::kDomains, "web-browser-symbolic", "network-workgroup-symbolic", {}},
+             {"DNS setup guide", routes::kDomainsHelp, "dialog-question-symbolic", "help-about-symbolic", {}},
+             {"Sender addresses", routes::kSenders, "x-office-address-book-symbolic", "mail-unread-symbolic", {}},
+             {"Templates", routes::kTemplates, "x-office-document-symbolic", "text-x-generic-symbolic", {}},
+             {"Automations", routes::kAutomations, "starred-symbolic", "emoji-symbols-symbolic", {}},
              {"Developers",
               {},
               "utilities-terminal-symbolic",
@@ -85,8 +85,8 @@ const std::vector<NavGroup>& navigation() {
          }},
         {"Account",
          {
-             {"Billing", "/apps/billing", "auth-smartcard-symbolic", "audio-card-symbolic", {}},
-             {"Account settings", "/apps/account", "avatar-default-symbolic", "system-users-symbolic", {}},
+             {"Billing", routes::kBilling, "auth-smartcard-symbolic", "audio-card-symbolic", {}},
+             {"Account settings", routes::kAccount, "avatar-default-symbolic", "system-users-symbolic", {}},
          }},
     };
     return groups;

@@ -5,24 +5,20 @@
 #include <algorithm>
 #include <charconv>
 
-#include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
 #include "ui/core/desktop_notifier.hpp"
-#include "ui/core/json_read.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/service/call.hpp"
+#include "ui/service/inbound.hpp"
 
 namespace quillhaven {
 
 namespace {
 
-constexpr const char* kInboxPath = "/apps/mail";
+constexpr std::string_view kInboxPath = routes::kMail;
+constexpr const char* kLoadFailedText = "Could not load email notifications.";
 constexpr const char* kActionPrefix = "open-message:";
-
-const nlohmann::json& dataOf(const nlohmann::json& envelope) {
-    static const nlohmann::json none;
-    const nlohmann::json* data = json::field(envelope, "data");
-    return data ? *data : none;
-}
 
 std::optional<std::int64_t> parseId(std::string_view text) {
     std::int64_t value = 0;
@@ -123,14 +119,18 @@ void NotificationCentreModel::refresh() {
 }
 
 Task<void> NotificationCentreModel::poll() {
-    try {
-        RequestOptions get;
-        std::vector<Task<nlohmann::json>> lists;
-        lists.push_back(context_.api.request("/api/inbound/addresses", get, context_.api.getToken()));
-        lists.push_back(context_.api.request("/api/inbound/domains", get, context_.api.getToken()));
-        const std::vector<nlohmann::json> answers = co_await whenAll(std::move(lists));
-        const auto addresses = listOf<InboundAddress>(dataOf(answers[0]));
-        const auto domains = listOf<InboundDomain>(dataOf(answers[1]));
+    Outcome<void> polled = co_await attempt(collect(), kLoadFailedText);
+    if (!polled) errorText_ = polled.error;
+    busy_ = false;
+    firstPollPending_ = false;
+    changed();
+}
+
+Task<void> NotificationCentreModel::collect() {
+    {
+        const service::AddressBook book = co_await service::addressBook(context_.api);
+        const auto& addresses = book.addresses;
+        const auto& domains = book.domains;
 
         std::vector<AddressJob> jobs;
         jobs.reserve(addresses.size());
@@ -177,34 +177,27 @@ Task<void> NotificationCentreModel::poll() {
         if (run->failures > 0)
             errorText_ = "Could not check " + std::to_string(run->failures) + " " +
                          (run->failures == 1 ? "inbox" : "inboxes") + "; showing available notifications.";
-    } catch (const ApiError& e) {
-        errorText_ = *e.what() ? e.what() : "Could not load email notifications.";
-    } catch (const std::exception&) {
-        errorText_ = "Could not load email notifications.";
     }
-    busy_ = false;
-    firstPollPending_ = false;
-    changed();
 }
 
 Task<void> NotificationCentreModel::checkAddress(AddressJob job, std::shared_ptr<PollRun> run) {
-    try {
-        RequestOptions get;
-        const nlohmann::json envelope = co_await context_.api.request(
-            "/api/inbound/messages?address_id=" + std::to_string(job.id) +
-                "&unread=true&page=1&per_page=" + std::to_string(kPerAddress),
-            get, context_.api.getToken());
-        const PagedResult page = paginatedData(envelope);
-        run->unread += page.pagination.total;
-        for (const InboundMessage& m : listOf<InboundMessage>(page.items)) {
-            NotificationEntry entry;
-            entry.message = m;
-            entry.address_id = job.id;
-            entry.address = job.address;
-            run->collected.push_back(std::move(entry));
-        }
-    } catch (const std::exception&) {
+    service::MessageQuery query;
+    query.address_id = job.id;
+    query.unread_only = true;
+    query.page = 1;
+    query.per_page = kPerAddress;
+    Outcome<service::MessagePage> page = co_await attempt(service::inboundMessages(context_.api, query), {});
+    if (!page) {
         ++run->failures;
+        co_return;
+    }
+    run->unread += page->pagination.total;
+    for (InboundMessage& m : page->messages) {
+        NotificationEntry entry;
+        entry.message = std::move(m);
+        entry.address_id = job.id;
+        entry.address = job.address;
+        run->collected.push_back(std::move(entry));
     }
 }
 

@@ -106,6 +106,7 @@ private:
 
     Task<void> pollLoop();
     Task<void> poll();
+    Task<void> collect();
     Task<void> checkAddress(AddressJob job, std::shared_ptr<PollRun> run);
     void notifyAbout(const NotificationEntry& entry);
     void onNotificationActivated(const std::string& key);

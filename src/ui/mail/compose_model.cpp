@@ -9,19 +9,20 @@
 #include <functional>
 #include <stdexcept>
 
-#include "ui/core/api_client.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/worker.hpp"
 #include "ui/mail/mail_text.hpp"
+#include "ui/service/sending.hpp"
 
 namespace quillhaven {
 
 namespace {
 
 // A chosen file that could not be read; the send fails with its message.
-class UnreadableFile : public std::runtime_error {
+class UnreadableFile : public ShownError {
 public:
-    explicit UnreadableFile(const std::string& name) : std::runtime_error("Could not read " + name + ".") {}
+    explicit UnreadableFile(const std::string& name) : ShownError("Could not read " + name + ".") {}
 };
 
 struct FileContent {
@@ -62,51 +63,18 @@ Task<MessageAttachment> readAttachment(ChosenFile file) {
     co_return attachment;
 }
 
-nlohmann::ordered_json stringList(const std::vector<std::string>& items) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& item : items) list.push_back(item);
-    return list;
+// Reads the chosen files (all at once, each on a worker thread), then sends.
+Task<void> readAndSend(ApiClient& api, SendEmailRequest request, std::vector<ChosenFile> files) {
+    std::vector<Task<MessageAttachment>> reads;
+    reads.reserve(files.size());
+    for (const ChosenFile& file : files) reads.push_back(readAttachment(file));
+    request.attachments = co_await whenAll(std::move(reads));
+    co_await service::sendEmail(api, std::move(request));
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-
-void SendEmailRequest::setFrom(const Sender& sender) {
-    from_domain_id = sender.domain_id;
-    from_address = fullAddress(sender);
-}
-
-nlohmann::ordered_json SendEmailRequest::toJson() const {
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    body["to"] = stringList(to);
-    if (cc) body["cc"] = stringList(*cc);
-    if (bcc) body["bcc"] = stringList(*bcc);
-    if (template_id) {
-        body["template_id"] = *template_id;
-        nlohmann::ordered_json values = nlohmann::ordered_json::object();
-        for (const auto& [name, value] : variables) values[name] = value;
-        body["variables"] = std::move(values);
-    }
-    if (subject) body["subject"] = *subject;
-    if (text_body) body["text_body"] = *text_body;
-    if (html_body) body["html_body"] = *html_body;
-    if (attachments) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const auto& a : *attachments)
-            list.push_back({{"filename", a.filename},
-                            {"content_type", a.effectiveContentType()},
-                            {"size", a.size},
-                            {"data_base64", a.data_base64}});
-        body["attachments"] = std::move(list);
-    }
-    body["category"] = category;
-    if (from_domain_id && from_address) {
-        body["from_domain_id"] = *from_domain_id;
-        body["from_address"] = *from_address;
-    }
-    return body;
-}
 
 std::vector<std::string> splitRecipients(std::string_view text) {
     std::vector<std::string> out;
@@ -349,7 +317,7 @@ SendEmailRequest ComposeModel::buildRequest(std::vector<MessageAttachment> attac
 void ComposeModel::send() {
     if (sending_ || !missingField().empty()) return;
     if (!context_.api.getToken()) {
-        context_.router.navigate(kSignInRoute);
+        context_.router.navigate(routes::kLogin);
         return;
     }
     if (splitRecipients(to_).empty()) {
@@ -375,34 +343,13 @@ void ComposeModel::send() {
 Task<void> ComposeModel::runSend(std::vector<ChosenFile> files) {
     // The form as it was submitted; edits made while the files are read do not change this send.
     SendEmailRequest request = buildRequest({});
-    bool accepted = false;
-    try {
-        std::vector<Task<MessageAttachment>> reads;
-        reads.reserve(files.size());
-        for (const ChosenFile& file : files) reads.push_back(readAttachment(file));
-        request.attachments = co_await whenAll(std::move(reads));
-
-        RequestOptions options;
-        options.method = "POST";
-        options.body = request.toJson().dump();
-        std::string path = "/api/outbound/emails";
-        std::optional<std::string> token = context_.api.getToken();
-        co_await context_.api.request(std::move(path), std::move(options), std::move(token));
-        accepted = true;
-    } catch (const Cancelled&) {
-        co_return;
-    } catch (const UnreadableFile& e) {
-        error_ = e.what();
-    } catch (const ApiError& e) {
-        error_ = *e.what() ? e.what() : kSendFailedText;
-    } catch (const std::exception&) {
-        error_ = kSendFailedText;
-    }
+    Outcome<void> sent = co_await attempt(readAndSend(context_.api, std::move(request), std::move(files)), kSendFailedText);
     sending_ = false;
-    if (accepted) {
+    if (sent) {
         clear();
         sent_.emit(kSentText);
     } else {
+        error_ = sent.error;
         changed();
     }
 }

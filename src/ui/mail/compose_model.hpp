@@ -16,37 +16,12 @@
 
 #include "ui/core/app_context.hpp"
 #include "ui/core/messages.hpp"
+#include "ui/core/outbound.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
 #include "ui/mail/template_vars.hpp"
 
 namespace quillhaven {
-
-// The body of POST /api/outbound/emails. A key whose optional is empty is left out, so the same
-// record serves the compose dialog (copies and attachments always present, possibly empty) and
-// the Inbox's quick reply (neither).
-struct SendEmailRequest {
-    SendEmailRequest() {}
-    std::vector<std::string> to;
-    std::optional<std::vector<std::string>> cc;
-    std::optional<std::vector<std::string>> bcc;
-    std::optional<std::int64_t> template_id;
-    // With template_id: one entry per template variable, in the template's order.
-    std::vector<std::pair<std::string, std::string>> variables;
-    std::optional<std::string> subject;
-    std::optional<std::string> text_body;
-    std::optional<std::string> html_body;
-    std::optional<std::vector<MessageAttachment>> attachments;
-    std::string category = "transactional";
-    std::optional<std::int64_t> from_domain_id;
-    std::optional<std::string> from_address;
-
-    // Sets both from keys to this identity.
-    void setFrom(const Sender& sender);
-
-    // The keys in the order the service documents them.
-    nlohmann::ordered_json toJson() const;
-};
 
 // Splits a recipients text at every comma, trims each piece and drops empty ones. Order and
 // duplicates stay as typed; nothing else (a semicolon, say) separates.
@@ -77,7 +52,6 @@ public:
     static constexpr const char* kNoRecipientText = "Enter at least one recipient.";
     static constexpr const char* kAttachmentLimitText = "Add up to 10 attachments with a combined size under 20 MB.";
     static constexpr const char* kSendFailedText = "Could not send email.";
-    static constexpr const char* kSignInRoute = "/pages/auth/login";
     static constexpr std::size_t kMaxAttachments = 10;
     static constexpr long long kMaxAttachmentBytes = 20'971'520;
 

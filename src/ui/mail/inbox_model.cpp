@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <charconv>
 
-#include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
-#include "ui/core/json_read.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/service/call.hpp"
+#include "ui/service/sending.hpp"
 #include "ui/mail/attachment_save.hpp"
 #include "ui/mail/mail_text.hpp"
 
 namespace quillhaven {
 
 namespace {
-
-using Json = nlohmann::json;
 
 constexpr const char* kLoadInboxFailed = "Could not load your inbox.";
 constexpr const char* kOpenFailed = "Could not open this email.";
@@ -23,25 +22,6 @@ constexpr const char* kLoadMailboxFailed = "Could not load this mailbox.";
 constexpr const char* kReplyFailed = "Could not send reply.";
 constexpr const char* kNoReplyAddress = "This message has no reply address.";
 constexpr const char* kReplyAccepted = "Your reply was accepted for delivery.";
-constexpr const char* kSignInRoute = "/pages/auth/login";
-
-const Json& dataOf(const Json& envelope) {
-    static const Json none;
-    const Json* data = json::field(envelope, "data");
-    return data ? *data : none;
-}
-
-// The failure's own message, or the action's fallback when it carries none (the network's own
-// wording is not a message for people).
-std::string failureText(std::exception_ptr failure, const char* fallback) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError& e) {
-        return *e.what() ? e.what() : fallback;
-    } catch (...) {
-        return fallback;
-    }
-}
 
 std::int64_t queryNumber(const Route& route, std::string_view key) {
     const auto text = route.param(key);
@@ -51,7 +31,13 @@ std::int64_t queryNumber(const Route& route, std::string_view key) {
     return (error == std::errc() && end == text->data() + text->size()) ? value : 0;
 }
 
-std::string messagePath(std::int64_t id) { return "/api/inbound/messages/" + std::to_string(id); }
+service::MessageQuery pageQuery(std::int64_t addressId, long long page) {
+    service::MessageQuery query;
+    query.address_id = addressId;
+    query.page = page;
+    query.per_page = InboxModel::kPerPage;
+    return query;
+}
 
 }  // namespace
 
@@ -61,20 +47,21 @@ std::string InboxRow::previewLine() const {
     return line;
 }
 
-InboxModel::InboxModel(AppContext& context) : context_(context) {
+InboxModel::InboxModel(AppContext& context) : context_(context), compose_(context) {
     openSubscription_ = context_.events.onOpenMessage([this](std::optional<OpenMessageDetail> detail) {
         if (detail) openByReference(detail->addressId, detail->messageId);
     });
     composeSubscription_ = context_.events.onComposeEmail([this] { composeRequested_.emit(); });
+    // An accepted send is reported in the Inbox's status line once the dialog has closed.
+    compose_.signalSent().connect([this](const std::string& text) {
+        statusText_ = text;
+        changed();
+    });
 }
 
 InboxModel::~InboxModel() = default;
 
-std::optional<std::string> InboxModel::token() const {
-    auto t = context_.api.getToken();
-    if (t && t->empty()) return std::nullopt;
-    return t;
-}
+bool InboxModel::signedIn() const { return service::storedToken(context_.api).has_value(); }
 
 void InboxModel::start() {
     if (started_) return;
@@ -98,174 +85,135 @@ Task<void> InboxModel::requestCompose() {
 
 Task<void> InboxModel::goToSignIn() {
     co_await sleepFor(std::chrono::milliseconds(0));
-    context_.router.replace(kSignInRoute);
+    context_.router.replace(routes::kLogin);
 }
 
 Task<void> InboxModel::initialLoad(std::int64_t queryAddress, std::int64_t queryMessage) {
-    bool loaded = false;
-    std::exception_ptr failure;
-    try {
-        RequestOptions get;
-        std::vector<Task<Json>> lists;
-        lists.push_back(context_.api.request("/api/inbound/addresses", get, token()));
-        lists.push_back(context_.api.request("/api/inbound/domains", get, token()));
-        const std::vector<Json> answers = co_await whenAll(std::move(lists));
-        addresses_ = listOf<InboundAddress>(dataOf(answers[0]));
-        const auto domains = listOf<InboundDomain>(dataOf(answers[1]));
-        addressDomains_.clear();
-        for (const InboundAddress& a : addresses_) {
-            const std::string full = fullAddress(a, domains);
-            addressDomains_[a.id] = full.substr(full.find('@') + 1);
-        }
-        const auto chosen = std::find_if(addresses_.begin(), addresses_.end(),
-                                         [&](const InboundAddress& a) { return a.id == queryAddress; });
-        const InboundAddress* address =
-            chosen != addresses_.end() ? &*chosen : (addresses_.empty() ? nullptr : &addresses_.front());
-        if (address) {
-            const std::int64_t id = address->id;
-            selectedAddress_ = id;
-            changed();
-            if (id == queryAddress && queryMessage > 0)
-                co_await openReference(id, queryMessage);
-            else
-                co_await loadPage(id, 1);
-        }
-        loaded = true;
-    } catch (...) {
-        failure = std::current_exception();
+    Outcome<service::AddressBook> book = co_await attempt(service::addressBook(context_.api), kLoadInboxFailed);
+    if (!book) {
+        errorText_ = book.error;
+        loading_ = false;
+        changed();
+        co_return;
     }
-    // An open by reference that failed has set its own text already.
-    if (failure && errorText_.empty()) errorText_ = failureText(failure, kLoadInboxFailed);
-    loading_ = false;
+    addresses_ = std::move(book->addresses);
+    addressDomains_.clear();
+    for (const InboundAddress& a : addresses_) {
+        const std::string full = fullAddress(a, book->domains);
+        addressDomains_[a.id] = full.substr(full.find('@') + 1);
+    }
+    if (addresses_.empty()) {
+        loading_ = false;
+        changed();
+        loadComposeLists();
+        co_return;
+    }
+    const bool queried = std::any_of(addresses_.begin(), addresses_.end(),
+                                     [&](const InboundAddress& a) { return a.id == queryAddress; });
+    const std::int64_t id = queried ? queryAddress : addresses_.front().id;
+    selectedAddress_ = id;
     changed();
-    if (loaded) scope_.spawn(loadComposeLists());
+    // A choice the user makes meanwhile supersedes this first page.
+    if (queried && queryMessage > 0)
+        pageLoads_.start(openReference(id, queryMessage, kOpenFailed));
+    else
+        pageLoads_.start(changePage(id, 1, kLoadInboxFailed));
 }
 
-Task<void> InboxModel::loadComposeLists() {
+void InboxModel::loadComposeLists() {
+    if (composeListsRequested_) return;
+    composeListsRequested_ = true;
+    scope_.spawn(loadSenders());
     scope_.spawn(loadTemplates());
-    try {
-        RequestOptions get;
-        std::vector<Task<Json>> lists;
-        lists.push_back(context_.api.request("/api/domains/", get, token()));
-        lists.push_back(context_.api.request("/api/domains/senders", get, token()));
-        const std::vector<Json> answers = co_await whenAll(std::move(lists));
-        senders_ = offeredSenders(listOf<Sender>(dataOf(answers[1])), listOf<SendingDomain>(dataOf(answers[0])));
-        selectedSender_ = senders_.empty() ? std::nullopt : std::optional<std::string>(senders_.front().id);
-        ++composeListsGeneration_;
-        changed();
-    } catch (const std::exception&) {
-        // Without senders the From choice is simply not offered.
-    }
+}
+
+Task<void> InboxModel::loadSenders() {
+    // Without senders the From choice is simply not offered.
+    Outcome<std::vector<Sender>> senders = co_await attempt(service::offeredSenders(context_.api), {});
+    if (senders) compose_.setSenders(std::move(*senders));
 }
 
 Task<void> InboxModel::loadTemplates() {
-    try {
-        RequestOptions get;
-        const Json envelope = co_await context_.api.request("/api/outbound/templates", get, token());
-        const Json& data = dataOf(envelope);
-        templates_ = data.is_array() ? data : Json::array();
-        ++composeListsGeneration_;
-        changed();
-    } catch (const std::exception&) {
-        // Without templates the template choice is simply not offered.
-    }
+    // Without templates the template choice is simply not offered.
+    Outcome<std::vector<Template>> templates = co_await attempt(service::templates(context_.api), {});
+    if (templates) compose_.setTemplates(std::move(*templates));
 }
 
-Task<void> InboxModel::loadPage(std::int64_t addressId, long long page) {
-    RequestOptions get;
-    const Json envelope = co_await context_.api.request(
-        "/api/inbound/messages?address_id=" + std::to_string(addressId) + "&page=" + std::to_string(page) +
-            "&per_page=" + std::to_string(kPerPage),
-        get, token());
-    const PagedResult result = paginatedData(envelope);
-    page_ = result.pagination.page;
-    totalPages_ = std::max<long long>(1, result.pagination.total_pages);
-    setRows(listOf<InboundMessage>(result.items));
+void InboxModel::showPage(service::MessagePage page) {
+    page_ = page.pagination.page;
+    totalPages_ = std::max<long long>(1, page.pagination.total_pages);
+    setRows(std::move(page.messages));
     selectMessage(std::nullopt);
 }
 
+void InboxModel::pageLoadFailed(std::string text) {
+    errorText_ = std::move(text);
+    loading_ = false;
+    changed();
+}
+
 void InboxModel::chooseAddress(std::int64_t addressId) {
-    if (!token()) return;
-    scope_.spawn(changePage(addressId, 1));
+    if (!signedIn()) return;
+    pageLoads_.start(changePage(addressId, 1, kLoadMailboxFailed));
 }
 
 void InboxModel::previousPage() {
-    if (!token() || !selectedAddress_) return;
-    scope_.spawn(changePage(*selectedAddress_, page_ - 1));
+    if (!signedIn() || !selectedAddress_) return;
+    pageLoads_.start(changePage(*selectedAddress_, page_ - 1, kLoadMailboxFailed));
 }
 
 void InboxModel::nextPage() {
-    if (!token() || !selectedAddress_) return;
-    scope_.spawn(changePage(*selectedAddress_, page_ + 1));
+    if (!signedIn() || !selectedAddress_) return;
+    pageLoads_.start(changePage(*selectedAddress_, page_ + 1, kLoadMailboxFailed));
 }
 
-Task<void> InboxModel::changePage(std::int64_t addressId, long long page) {
+Task<void> InboxModel::changePage(std::int64_t addressId, long long page, std::string fallback) {
     selectedAddress_ = addressId;
     selectMessage(std::nullopt);
     loading_ = true;
     errorText_.clear();
     changed();
-    std::exception_ptr failure;
-    try {
-        co_await loadPage(addressId, page);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) errorText_ = failureText(failure, kLoadMailboxFailed);
+    Outcome<service::MessagePage> got =
+        co_await attempt(service::inboundMessages(context_.api, pageQuery(addressId, page)), fallback);
+    if (!got) co_return pageLoadFailed(std::move(got.error));
+    showPage(std::move(*got));
     loading_ = false;
     changed();
+    loadComposeLists();
 }
 
 void InboxModel::openByReference(std::int64_t addressId, std::int64_t messageId) {
-    if (!token()) {
+    if (!signedIn()) {
         scope_.spawn(goToSignIn());
         return;
     }
-    scope_.spawn(openReferenceAlone(addressId, messageId));
+    pageLoads_.start(openReference(addressId, messageId, kOpenFailed));
 }
 
-Task<void> InboxModel::openReferenceAlone(std::int64_t addressId, std::int64_t messageId) {
-    std::exception_ptr failure;
-    try {
-        co_await openReference(addressId, messageId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) errorText_ = failureText(failure, kOpenFailed);
-    loading_ = false;
-    changed();
-}
-
-// Open by reference, as a step of a larger sequence: failures reach the caller after the
-// reference's own error text is set.
-Task<void> InboxModel::openReference(std::int64_t addressId, std::int64_t messageId) {
+// The first page of the address, then the message when it is on that page (one that is not is
+// not opened).
+Task<void> InboxModel::openReference(std::int64_t addressId, std::int64_t messageId, std::string fallback) {
     scope_.spawn(loadTemplates());
     selectedAddress_ = addressId;
     loading_ = true;
     errorText_.clear();
     changed();
-    try {
-        co_await loadPage(addressId, 1);
-        // A message that is not on the first page is not opened.
-        if (findRow(messageId)) co_await fetchAndMarkRead(messageId, true);
-    } catch (...) {
-        errorText_ = failureText(std::current_exception(), kOpenFailed);
-        loading_ = false;
-        changed();
-        throw;
+    Outcome<service::MessagePage> got =
+        co_await attempt(service::inboundMessages(context_.api, pageQuery(addressId, 1)), fallback);
+    if (!got) co_return pageLoadFailed(std::move(got.error));
+    showPage(std::move(*got));
+    if (findRow(messageId)) {
+        Outcome<void> opened = co_await attempt(fetchAndMarkRead(messageId, true), kOpenFailed);
+        if (!opened) co_return pageLoadFailed(std::move(opened.error));
     }
     loading_ = false;
     changed();
+    loadComposeLists();
 }
 
-// Request 4, the record put in place of the list record, and the mark-read of an unread one.
+// The whole record put in place of the list record, and the mark-read of an unread one.
 Task<void> InboxModel::fetchAndMarkRead(std::int64_t messageId, bool select) {
-    RequestOptions get;
-    Json envelope = co_await context_.api.request(messagePath(messageId), get, token());
-    Json data = envelope.is_object() && envelope.contains("data") ? std::move(envelope["data"]) : Json();
-    envelope = nullptr;
-    InboundMessage message = data.is_object() ? InboundMessage::fromJson(std::move(data)) : InboundMessage();
-    if (message.id == 0) message.id = messageId;
+    InboundMessage message = co_await service::inboundMessage(context_.api, messageId);
     const bool unread = !message.is_read;
     if (InboxRow* row = findRow(messageId)) {
         *row = makeRow(std::move(message));
@@ -277,9 +225,7 @@ Task<void> InboxModel::fetchAndMarkRead(std::int64_t messageId, bool select) {
         changed();
     }
     if (!unread) co_return;
-    RequestOptions patch;
-    patch.method = "PATCH";
-    co_await context_.api.request(messagePath(messageId) + "/read", patch, token());
+    co_await service::markRead(context_.api, messageId);
     if (InboxRow* row = findRow(messageId)) {
         row->message.is_read = true;
         if (selectedMessage_ == messageId) ++readerGeneration_;
@@ -291,19 +237,15 @@ Task<void> InboxModel::fetchAndMarkRead(std::int64_t messageId, bool select) {
 void InboxModel::chooseMessage(std::int64_t messageId) {
     selectMessage(messageId);
     changed();
-    if (!token()) return;
+    if (!signedIn()) return;
     scope_.spawn(fetchChosen(messageId));
 }
 
 Task<void> InboxModel::fetchChosen(std::int64_t messageId) {
-    std::exception_ptr failure;
-    try {
-        co_await fetchAndMarkRead(messageId, false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        errorText_ = failureText(failure, kLoadEmailFailed);
+    Outcome<void> fetched = co_await attempt(fetchAndMarkRead(messageId, false), kLoadEmailFailed);
+    // A failure is only news while its message is the one on show.
+    if (!fetched && selectedMessage_ == messageId) {
+        errorText_ = fetched.error;
         changed();
     }
 }
@@ -361,7 +303,7 @@ void InboxModel::setReplyText(const std::string& text) {
 void InboxModel::sendReply() {
     const std::string text = mail::trimmed(replyText_);
     if (text.empty() || sendingReply_ || !selectedMessage_) return;
-    if (!token()) {
+    if (!signedIn()) {
         scope_.spawn(goToSignIn());
         return;
     }
@@ -378,35 +320,21 @@ void InboxModel::sendReply() {
 Task<void> InboxModel::postReply(std::int64_t messageId, std::string text) {
     const InboxRow* row = findRow(messageId);
     if (!row) co_return;
-    Json body = Json::object();
-    body["to"] = Json::array({mail::trimmed(row->message.from_addr)});
-    body["subject"] = mail::replySubject(row->message.displaySubject());
-    body["text_body"] = text;
-    body["category"] = "transactional";
-    if (selectedSender_) {
-        const auto sender = std::find_if(senders_.begin(), senders_.end(),
-                                         [&](const Sender& s) { return s.id == *selectedSender_; });
-        if (sender != senders_.end()) {
-            body["from_domain_id"] = sender->domain_id;
-            body["from_address"] = fullAddress(*sender);
-        }
-    }
+    SendEmailRequest request;
+    request.to = {mail::trimmed(row->message.from_addr)};
+    request.subject = mail::replySubject(row->message.displaySubject());
+    request.text_body = text;
+    if (const Sender* sender = compose_.selectedSender()) request.setFrom(*sender);
     row = nullptr;  // not valid across the await
     sendingReply_ = true;
     replyError_.clear();
     changed();
-    std::exception_ptr failure;
-    try {
-        const RequestOptions post = RequestOptions::json("POST", body);
-        co_await context_.api.request("/api/outbound/emails", post, token());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Outcome<void> sent = co_await attempt(service::sendEmail(context_.api, std::move(request)), kReplyFailed);
     sendingReply_ = false;
     const bool sameReader = selectedMessage_ == messageId;
-    if (failure) {
+    if (!sent) {
         // The field keeps its text; the error belongs to this message's reader only.
-        if (sameReader) replyError_ = failureText(failure, kReplyFailed);
+        if (sameReader) replyError_ = sent.error;
     } else {
         if (sameReader) replyText_.clear();
         statusText_ = kReplyAccepted;
@@ -450,17 +378,7 @@ void InboxModel::composeOpened() {
     changed();
 }
 
-void InboxModel::setStatusText(const std::string& text) {
-    statusText_ = text;
-    changed();
-}
-
-void InboxModel::setSelectedSender(const std::string& senderId) {
-    selectedSender_ = senderId;
-    changed();
-}
-
-void InboxModel::createMailbox() { context_.router.navigate("/apps/mailboxes"); }
+void InboxModel::createMailbox() { context_.router.navigate(routes::kMailboxes); }
 
 std::string InboxModel::addressText(const InboundAddress& address) const {
     const auto it = addressDomains_.find(address.id);

@@ -1,9 +1,9 @@
 #pragma once
 // The Inbox: receiving addresses, one page of 100 messages of the chosen address, the unread and
-// search filters, the reader with its attachments and reply box, and the status line that the
-// compose dialog shares.
+// search filters, the reader with its attachments and reply box, and the compose dialog's model,
+// which it keeps supplied with senders and templates and whose accepted sends it reports in its
+// status line.
 
-#include <nlohmann/json.hpp>
 #include <sigc++/signal.h>
 
 #include <chrono>
@@ -17,7 +17,10 @@
 #include "ui/core/messages.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/sign_in_guard.hpp"
+#include "ui/core/superseding.hpp"
 #include "ui/core/task.hpp"
+#include "ui/mail/compose_model.hpp"
+#include "ui/service/inbound.hpp"
 
 namespace quillhaven {
 
@@ -66,10 +69,8 @@ public:
     void sendReply();
     // The view saves an attachment of the selected message to a path the user chose.
     void saveAttachment(std::size_t index, const std::string& targetPath);
-    // The compose dialog opens (clears the status line) or reports a send.
+    // The compose dialog opens: the status line is cleared and the form starts afresh.
     void composeOpened();
-    void setStatusText(const std::string& text);
-    void setSelectedSender(const std::string& senderId);
 
     // Screen state.
     bool loading() const { return loading_; }
@@ -147,12 +148,9 @@ public:
     std::string replyButtonLabel() const { return sendingReply_ ? "Sending…" : "Send reply"; }
     bool replyEnabled() const;
 
-    // What the compose dialog shares.
-    const std::vector<Sender>& senders() const { return senders_; }
-    const std::optional<std::string>& selectedSender() const { return selectedSender_; }
-    const nlohmann::json& templates() const { return templates_; }
-    // Raised by one each time the senders or the templates arrive.
-    unsigned composeListsGeneration() const { return composeListsGeneration_; }
+    // The compose dialog's model: it shares the senders, the From choice and the templates.
+    ComposeModel& compose() { return compose_; }
+    const std::vector<Sender>& senders() const { return compose_.senders(); }
 
     // Raised after every change of what the screen shows.
     sigc::signal<void()>& signalChanged() { return changed_; }
@@ -161,20 +159,21 @@ public:
 
 private:
     Task<void> initialLoad(std::int64_t queryAddress, std::int64_t queryMessage);
-    Task<void> loadPage(std::int64_t addressId, long long page);
-    Task<void> changePage(std::int64_t addressId, long long page);
-    Task<void> openReference(std::int64_t addressId, std::int64_t messageId);
-    Task<void> openReferenceAlone(std::int64_t addressId, std::int64_t messageId);
+    Task<void> changePage(std::int64_t addressId, long long page, std::string fallback);
+    Task<void> openReference(std::int64_t addressId, std::int64_t messageId, std::string fallback);
     Task<void> fetchChosen(std::int64_t messageId);
     Task<void> fetchAndMarkRead(std::int64_t messageId, bool select);
-    Task<void> loadComposeLists();
+    Task<void> loadSenders();
     Task<void> loadTemplates();
     Task<void> postReply(std::int64_t messageId, std::string text);
     Task<void> writeAttachment(MessageAttachment attachment, std::string targetPath);
     Task<void> requestCompose();
     Task<void> goToSignIn();
 
-    std::optional<std::string> token() const;
+    bool signedIn() const;
+    void loadComposeLists();
+    void showPage(service::MessagePage page);
+    void pageLoadFailed(std::string text);
     void setRows(std::vector<InboundMessage> messages);
     InboxRow makeRow(InboundMessage message) const;
     InboxRow* findRow(std::int64_t id);
@@ -211,16 +210,17 @@ private:
     std::string attachmentNotice_;
     bool savingAttachment_ = false;
 
-    std::vector<Sender> senders_;
-    std::optional<std::string> selectedSender_;
-    nlohmann::json templates_ = nlohmann::json::array();
-    unsigned composeListsGeneration_ = 0;
+    ComposeModel compose_;
+    bool composeListsRequested_ = false;
 
     sigc::signal<void()> changed_;
     sigc::signal<void()> composeRequested_;
     Subscription openSubscription_;
     Subscription composeSubscription_;
-    TaskScope scope_;  // last: destroyed first, before the state its coroutines use
+    // Last: destroyed first, before the state their coroutines use. Address and page choices and
+    // opens by reference supersede each other in pageLoads_.
+    TaskScope scope_;
+    Superseding pageLoads_;
 };
 
 }  // namespace quillhaven

@@ -11,24 +11,9 @@
 #include "ui/core/app_context.hpp"
 #include "ui/mail/mail_text.hpp"
 
-#if defined(QUILLHAVEN_HAVE_COMPOSE_DIALOG) && __has_include("ui/mail/compose_dialog.hpp")
-#define QUILLHAVEN_INBOX_COMPOSE 1
 #include "ui/mail/compose_dialog.hpp"
-#include "ui/mail/compose_model.hpp"
-#endif
 
 namespace quillhaven::ui {
-
-struct InboxView::Compose {
-#ifdef QUILLHAVEN_INBOX_COMPOSE
-    explicit Compose(AppContext& context) : model(context) {}
-    ComposeModel model;
-    std::unique_ptr<ComposeDialog> dialog;  // made on first opening, over the window
-    unsigned listsSeen = ~0u;
-#else
-    explicit Compose(AppContext&) {}
-#endif
-};
 
 namespace {
 
@@ -138,7 +123,6 @@ InboxView::InboxView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
       context_(context),
       model_(context),
-      compose_(std::make_unique<Compose>(context)),
       heading_(InboxModel::title(), InboxModel::description(), &compose_button_),
       toolbar_(Gtk::ORIENTATION_HORIZONTAL, 8),
       loadingIndicator_(InboxModel::loadingLabel()),
@@ -494,16 +478,6 @@ InboxView::InboxView(AppContext& context)
     signal_size_allocate().connect(sigc::mem_fun(*this, &InboxView::onScreenAllocated), false);
     model_.signalChanged().connect(sigc::mem_fun(*this, &InboxView::render));
     model_.signalComposeRequested().connect(sigc::mem_fun(*this, &InboxView::openCompose));
-#ifdef QUILLHAVEN_INBOX_COMPOSE
-    compose_->model.signalSent().connect(sigc::mem_fun(model_, &InboxModel::setStatusText));
-    // The From choice made in the dialog is also the reply's From identity.
-    compose_->model.signalChanged().connect(sigc::track_obj(
-        [this] {
-            if (compose_->model.selectedSenderId() != model_.selectedSender().value_or(""))
-                model_.setSelectedSender(compose_->model.selectedSenderId());
-        },
-        *this));
-#endif
 
     show_all_children();
     render();
@@ -532,9 +506,6 @@ void InboxView::render() {
     previous_.set_sensitive(model_.previousEnabled());
     next_.set_sensitive(model_.nextEnabled());
     applyLayout();
-#ifdef QUILLHAVEN_INBOX_COMPOSE
-    syncComposeLists();
-#endif
     updating_ = false;
 }
 
@@ -768,25 +739,11 @@ void InboxView::chooseSaveTarget(std::size_t index) {
 }
 
 void InboxView::openCompose() {
-#ifdef QUILLHAVEN_INBOX_COMPOSE
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     if (!window) return;
-    if (!compose_->dialog) compose_->dialog = std::make_unique<ComposeDialog>(*window, compose_->model);
+    if (!composeDialog_) composeDialog_ = std::make_unique<ComposeDialog>(*window, model_.compose());
     model_.composeOpened();
-    compose_->dialog->open();
-#else
-    model_.composeOpened();
-#endif
-}
-
-void InboxView::syncComposeLists() {
-#ifdef QUILLHAVEN_INBOX_COMPOSE
-    if (compose_->listsSeen == model_.composeListsGeneration()) return;
-    compose_->listsSeen = model_.composeListsGeneration();
-    compose_->model.setSenders(model_.senders());
-    if (const auto& chosen = model_.selectedSender()) compose_->model.selectSender(*chosen);
-    compose_->model.setTemplates(listOf<Template>(model_.templates()));
-#endif
+    composeDialog_->open();
 }
 
 }  // namespace quillhaven::ui

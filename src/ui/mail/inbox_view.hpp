@@ -26,6 +26,8 @@
 
 namespace quillhaven::ui {
 
+class ComposeDialog;
+
 // The Inbox screen: renders an InboxModel and forwards what the user does to it. Hosts the
 // compose dialog for the visit.
 class InboxView : public Gtk::Box {
@@ -51,14 +53,12 @@ private:
     void onReplyChanged();
     void chooseSaveTarget(std::size_t index);
     void openCompose();
-    void syncComposeLists();
 
     AppContext& context_;
     InboxModel model_;
     // The compose dialog and its model, for the visit (the same layout whether or not the
     // dialog is built in).
-    struct Compose;
-    std::unique_ptr<Compose> compose_;
+    std::unique_ptr<ComposeDialog> composeDialog_;  // made on first opening, over the window
     bool updating_ = false;
     unsigned pageSeen_ = ~0u;
     unsigned readerSeen_ = ~0u;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/core/json_read.hpp"
 
 namespace quillhaven {
 
@@ -39,16 +38,6 @@ void collect(std::string_view text, std::vector<std::string>& names) {
 }
 
 }  // namespace
-
-Template Template::fromJson(const nlohmann::json& j) {
-    Template t;
-    t.id = json::integer(j, "id");
-    t.name = json::str(j, "name");
-    t.subject = json::str(j, "subject");
-    t.text_body = json::optStr(j, "text_body");
-    t.html_body = json::optStr(j, "html_body");
-    return t;
-}
 
 std::vector<std::string> templateVariables(std::string_view text) {
     std::vector<std::string> names;

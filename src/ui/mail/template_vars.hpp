@@ -7,26 +7,13 @@
 // in the order they first appear (the three texts taken in that order); names are
 // case-sensitive and the white space inside the braces does not matter.
 
-#include <cstdint>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/core/outbound.hpp"
+
 namespace quillhaven {
-
-// A reusable message kept by the service (GET /api/outbound/templates).
-struct Template {
-    Template() {}
-    std::int64_t id = 0;
-    std::string name;
-    std::string subject;
-    std::optional<std::string> text_body;
-    std::optional<std::string> html_body;
-
-    static Template fromJson(const nlohmann::json& j);
-};
 
 // The distinct placeholder names of one text, in order of first appearance.
 std::vector<std::string> templateVariables(std::string_view text);

@@ -1,22 +1,10 @@
 #include "ui/mail/templates_model.hpp"
 
-#include "ui/core/api_client.hpp"
-#include "ui/core/json_read.hpp"
-#include "ui/core/records.hpp"
+#include "ui/core/failure.hpp"
+#include "ui/service/call.hpp"
+#include "ui/service/sending.hpp"
 
 namespace quillhaven {
-
-namespace {
-
-constexpr const char* kTemplatesPath = "/api/outbound/templates";
-
-// The message of a failed request, or `fallback` when it carries none.
-std::string failureText(const std::exception& e, const char* fallback) {
-    if (dynamic_cast<const ApiError*>(&e) && *e.what()) return e.what();
-    return fallback;
-}
-
-}  // namespace
 
 TemplatesModel::TemplatesModel(AppContext& context) : context_(context) {}
 
@@ -26,34 +14,26 @@ const Template* TemplatesModel::find(std::int64_t id) const {
     return nullptr;
 }
 
+bool TemplatesModel::signedIn() const { return service::storedToken(context_.api).has_value(); }
+
 void TemplatesModel::load() {
-    if (!context_.api.getToken()) return;
+    if (!signedIn()) return;
     scope_.spawn(runLoad());
 }
 
 Task<void> TemplatesModel::runLoad() {
-    std::string path = kTemplatesPath;
-    std::optional<std::string> token = context_.api.getToken();
-    if (!token) co_return;
     ++loading_;
     changed();
-    try {
-        RequestOptions get;
-        const nlohmann::json envelope =
-            co_await context_.api.request(std::move(path), std::move(get), std::move(token));
-        const nlohmann::json* data = json::field(envelope, "data");
-        templates_ = listOf<Template>(data ? *data : nlohmann::json());
+    Outcome<std::vector<Template>> got = co_await attempt(service::templates(context_.api), kLoadFailedText);
+    if (got) {
+        templates_ = std::move(*got);
         loaded_ = true;
-    } catch (const Cancelled&) {
-        co_return;
-    } catch (const std::exception& e) {
-        // The list shown before stays.
-        error_ = failureText(e, kLoadFailedText);
+    } else {
+        error_ = got.error;  // the list shown before stays
     }
     --loading_;
     changed();
 }
-
 void TemplatesModel::setName(std::string text) {
     if (text == name_) return;
     name_ = std::move(text);
@@ -117,68 +97,55 @@ void TemplatesModel::beginChange() {
 }
 
 void TemplatesModel::save() {
-    if (!canSave() || !context_.api.getToken()) return;
+    if (!canSave() || !signedIn()) return;
     // Sent as they stand: not trimmed, empty bodies as empty strings.
-    const nlohmann::json body = {
-        {"name", name_}, {"subject", subject_}, {"text_body", textBody_}, {"html_body", htmlBody_}};
+    TemplateDraft draft;
+    draft.name = name_;
+    draft.subject = subject_;
+    draft.text_body = textBody_;
+    draft.html_body = htmlBody_;
     beginChange();
-    scope_.spawn(runSave(editing_, body.dump()));
+    scope_.spawn(runSave(editing_, std::move(draft)));
 }
 
-Task<void> TemplatesModel::runSave(std::optional<std::int64_t> id, std::string body) {
-    bool saved = false;
-    try {
-        RequestOptions options;
-        options.method = id ? "PATCH" : "POST";
-        options.body = std::move(body);
-        std::string path = id ? std::string(kTemplatesPath) + "/" + std::to_string(*id) : std::string(kTemplatesPath);
-        std::optional<std::string> token = context_.api.getToken();
-        co_await context_.api.request(std::move(path), std::move(options), std::move(token));
-        saved = true;
+Task<void> TemplatesModel::runSave(std::optional<std::int64_t> id, TemplateDraft draft) {
+    Task<void> request = id ? service::updateTemplate(context_.api, *id, std::move(draft))
+                            : service::createTemplate(context_.api, std::move(draft));
+    Outcome<void> saved = co_await attempt(std::move(request), kChangeFailedText);
+    if (saved) {
         emptyEditor();
         changed();
         co_await runLoad();
-    } catch (const Cancelled&) {
-        co_return;
-    } catch (const std::exception& e) {
-        // The editor keeps its texts and its mode.
-        error_ = failureText(e, kChangeFailedText);
+        success_ = id ? kUpdatedText : kCreatedText;
+    } else {
+        error_ = saved.error;  // the editor keeps its texts and its mode
     }
-    if (saved) success_ = id ? kUpdatedText : kCreatedText;
     busy_ = false;
     changed();
 }
 
 std::optional<std::string> TemplatesModel::deleteConfirmation(std::int64_t id) const {
-    if (busy_ || !context_.api.getToken()) return std::nullopt;
+    if (busy_ || !signedIn()) return std::nullopt;
     const Template* t = find(id);
     if (!t) return std::nullopt;
     return "Delete “" + t->name + "”?";
 }
 
 void TemplatesModel::remove(std::int64_t id) {
-    if (busy_ || !context_.api.getToken()) return;
+    if (busy_ || !signedIn()) return;
     beginChange();
     scope_.spawn(runDelete(id));
 }
 
 Task<void> TemplatesModel::runDelete(std::int64_t id) {
-    bool deleted = false;
-    try {
-        RequestOptions options;
-        options.method = "DELETE";
-        std::string path = std::string(kTemplatesPath) + "/" + std::to_string(id);
-        std::optional<std::string> token = context_.api.getToken();
-        co_await context_.api.request(std::move(path), std::move(options), std::move(token));
-        deleted = true;
+    Outcome<void> deleted = co_await attempt(service::deleteTemplate(context_.api, id), kChangeFailedText);
+    if (deleted) {
         // The editor is left as it is, even when it holds the deleted template.
         co_await runLoad();
-    } catch (const Cancelled&) {
-        co_return;
-    } catch (const std::exception& e) {
-        error_ = failureText(e, kChangeFailedText);
+        success_ = kDeletedText;
+    } else {
+        error_ = deleted.error;
     }
-    if (deleted) success_ = kDeletedText;
     busy_ = false;
     changed();
 }

@@ -81,8 +81,9 @@ public:
 
 private:
     Task<void> runLoad();
-    Task<void> runSave(std::optional<std::int64_t> id, std::string body);
+    Task<void> runSave(std::optional<std::int64_t> id, TemplateDraft draft);
     Task<void> runDelete(std::int64_t id);
+    bool signedIn() const;
     void beginChange();
     void emptyEditor();
     void changed() { changed_.emit(); }

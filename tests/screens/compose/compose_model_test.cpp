@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "compose_fixture.hpp"
+#include "run_loop.hpp"
 
 using namespace quillhaven;
 using namespace quillhaven::test;
@@ -20,9 +21,7 @@ protected:
     void SetUp() override {
         standin().resetRequests();
         standin().resetFaults();
-        gchar* made = g_dir_make_tmp("qh-attach-XXXXXX", nullptr);
-        dir_ = made;
-        g_free(made);
+        dir_ = quillhaven::test::temporaryFolder("qh-attach");
     }
     void TearDown() override {
         standin().resetFaults();
@@ -366,7 +365,7 @@ TEST_F(ComposeModelTest, NothingIsSentWithoutRecipientsFieldsOrSession) {
     model.setSubject("S");
     model.setText("T");
     model.send();
-    EXPECT_EQ(client.router.current().path, ComposeModel::kSignInRoute);
+    EXPECT_EQ(client.router.current().path, routes::kLogin);
     EXPECT_EQ(sends(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compose_fixture.hpp"
+#include "run_loop.hpp"
 
 using namespace quillhaven;
 using namespace quillhaven::test;

@@ -14,6 +14,7 @@
 
 #include "compose_fixture.hpp"
 #include "ui/mail/compose_dialog.hpp"
+#include "run_loop.hpp"
 
 using namespace quillhaven;
 using namespace quillhaven::test;

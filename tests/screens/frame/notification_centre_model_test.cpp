@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 #include "standin_process.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
@@ -49,10 +50,7 @@ public:
 };
 
 std::string freshStorePath() {
-    gchar* dir = g_dir_make_tmp("qh-centre-XXXXXX", nullptr);
-    std::string path = std::string(dir) + "/state.json";
-    g_free(dir);
-    return path;
+    return test::temporaryFolder("qh-centre") + "/state.json";
 }
 
 // What a frame hands the centre: a client on `baseUrl`, signed in when a token is given.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 #include "display_ready.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
@@ -58,10 +59,7 @@ protected:
     guint listDelayMs = 0;
     test::FakeServer server{[this](const test::RecordedRequest& r) { return answer(r); }};
     std::string storePath = [] {
-        gchar* dir = g_dir_make_tmp("qh-centre-view-XXXXXX", nullptr);
-        std::string path = std::string(dir) + "/state.json";
-        g_free(dir);
-        return path;
+        return test::temporaryFolder("qh-centre-view") + "/state.json";
     }();
     KeyValueStore store{storePath};
     Router router{"/apps/sent"};

@@ -15,6 +15,7 @@
 #include "display_ready.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/preferences.hpp"
+#include "run_loop.hpp"
 
 using namespace quillhaven;
 using namespace quillhaven::ui;
@@ -142,9 +143,7 @@ bool sameColour(const Gdk::RGBA& shown, const char* hex) {
 }
 
 TEST_F(ThemeCssTest, FollowsThePreferencesAndNotTheDesktop) {
-    gchar* dir = g_dir_make_tmp("qh-theme-XXXXXX", nullptr);
-    KeyValueStore store(std::string(dir) + "/state.json");
-    g_free(dir);
+    KeyValueStore store(quillhaven::test::temporaryFolder("qh-theme") + "/state.json");
     store.set("theme", "dark");
     Preferences preferences(store);
     auto settings = Gtk::Settings::get_default();

@@ -19,27 +19,20 @@
 #include "ui/core/kv_store.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/router.hpp"
+#include "run_loop.hpp"
 
 using namespace quillhaven;
 using test::displayReady;
+using test::runUntil;
 
 namespace {
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE);
-    return done();
-}
 
 void settle() {
     for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
 std::string freshStorePath() {
-    gchar* dir = g_dir_make_tmp("qh-frame-view-XXXXXX", nullptr);
-    std::string path = std::string(dir) + "/state.json";
-    g_free(dir);
-    return path;
+    return test::temporaryFolder("qh-frame-view") + "/state.json";
 }
 
 // No token is stored, so nothing is ever sent to this address.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 
 using namespace quillhaven;
 using namespace quillhaven::mail;
@@ -18,9 +19,7 @@ namespace {
 
 struct Folder {
     Folder() {
-        gchar* dir = g_dir_make_tmp("qh-save-XXXXXX", nullptr);
-        path = dir;
-        g_free(dir);
+        path = quillhaven::test::temporaryFolder("qh-save");
     }
     ~Folder() { std::filesystem::remove_all(path); }
     std::size_t entries() const {

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_server.hpp"
+#include "run_loop.hpp"
 #include "client_under_test.hpp"
 #include "quillhaven/settings.hpp"
 #include "standin_process.hpp"
@@ -137,10 +139,10 @@ TEST_F(InboxModelTest, InitialLoadShowsTheFirstAddressWithItsDerivedTexts) {
     model.setSearchText("kilimacoffee-nothing-matches");
     EXPECT_TRUE(model.visibleIds().empty());
 
-    // Senders of verified sending domains and the templates arrive for the compose dialog.
-    ASSERT_TRUE(runUntil([&] { return !model.senders().empty() && !model.templates().empty(); }, 20000));
-    ASSERT_TRUE(model.selectedSender());
-    EXPECT_EQ(*model.selectedSender(), model.senders().front().id);
+    // Senders of verified sending domains and the templates arrive in the compose dialog's model.
+    ComposeModel& compose = model.compose();
+    ASSERT_TRUE(runUntil([&] { return !compose.senders().empty() && !compose.templates().empty(); }, 20000));
+    EXPECT_EQ(compose.selectedSenderId(), compose.senders().front().id);
     EXPECT_EQ(logged("/api/domains", "GET", "/api/domains/").size(), 1u);
 }
 
@@ -196,7 +198,7 @@ TEST_F(InboxModelTest, OpenMessageEventSwitchesAddressAndMarksReadOnceEmptyEvent
     waitUntilLoaded(model);
     ASSERT_EQ(model.selectedAddress(), kSales);
     // Let the compose lists of the initial load arrive before counting.
-    ASSERT_TRUE(runUntil([&] { return !model.senders().empty() && !model.templates().empty(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return !model.senders().empty() && !model.compose().templates().empty(); }, 20000));
     runFor(50);
     standin().resetRequests();
 
@@ -299,6 +301,69 @@ TEST_F(InboxModelTest, PagesOfOneHundredWithPreviousAndNext) {
     EXPECT_FALSE(model.showPanes());
 }
 
+// The ids of an address's first page, as the service lists them.
+std::vector<std::int64_t> firstPageIds(std::int64_t address) {
+    const auto session = standin().signInDemo();
+    const auto answer =
+        standin().get("/api/inbound/messages?address_id=" + std::to_string(address) + "&page=1&per_page=100", session.token);
+    std::vector<std::int64_t> ids;
+    for (const json& m : answer.json["data"]) ids.push_back(m.value("id", std::int64_t{0}));
+    return ids;
+}
+
+std::vector<std::int64_t> rowIds(const InboxModel& model) {
+    std::vector<std::int64_t> ids;
+    for (const InboxRow& row : model.rows()) ids.push_back(row.message.id);
+    return ids;
+}
+
+// The user moves on before an answer arrives; the older answer, arriving last, is never shown.
+TEST_F(InboxModelTest, TheNewestChoiceWinsWhenAnOlderAnswerArrivesLast) {
+    struct Case {
+        const char* name;
+        std::function<void(InboxModel&)> slow;
+        std::function<void(InboxModel&)> fast;
+        std::int64_t shownAddress;
+        const char* pageText;
+    };
+    const Case cases[] = {
+        {"one address, then another", [](InboxModel& m) { m.chooseAddress(kSupport); },
+         [](InboxModel& m) { m.chooseAddress(kSales); }, kSales, "Page 1 of 1"},
+        {"the next page, then another address", [](InboxModel& m) { m.nextPage(); },
+         [](InboxModel& m) { m.chooseAddress(kSupport); }, kSupport, "Page 1 of 1"},
+        {"a message link, then another address",
+         [](InboxModel& m) { m.openByReference(kSupport, kCapitalReply); },
+         [](InboxModel& m) { m.chooseAddress(kOrders); }, kOrders, "Page 1 of 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws;
+        InboxModel model(ws.context);
+        model.start();
+        waitUntilLoaded(model);
+        model.chooseAddress(kOrders);
+        waitUntilLoaded(model);
+
+        standin().addFault({{"path_prefix", "/api/inbound/messages"}, {"method", "GET"}, {"count", 1},
+                            {"mode", "delay"}, {"delay_ms", 800}});
+        c.slow(model);
+        ASSERT_TRUE(runUntil([] { return standin().requests("/api/inbound/messages")["in_flight"] == 1; }));
+        c.fast(model);
+        waitUntilLoaded(model);
+        // Let the slow answer arrive (or be given up) before judging.
+        ASSERT_TRUE(runUntil([] { return standin().requests("/api/inbound/messages")["in_flight"] == 0; }, 5000));
+        runFor(100);
+
+        EXPECT_EQ(model.selectedAddress(), c.shownAddress);
+        EXPECT_EQ(rowIds(model), firstPageIds(c.shownAddress));
+        EXPECT_EQ(model.pageText(), c.pageText);
+        EXPECT_FALSE(model.selectedMessage());
+        EXPECT_FALSE(model.loading());
+        EXPECT_EQ(model.errorText(), "");
+        standin().resetFaults();
+    }
+}
+
 TEST_F(InboxModelTest, ReplyIsAcceptedAndAFailedReplyKeepsItsText) {
     Workspace ws;
     InboxModel model(ws.context);
@@ -353,6 +418,39 @@ TEST_F(InboxModelTest, ReplyIsAcceptedAndAFailedReplyKeepsItsText) {
     EXPECT_EQ(model.replyError(), "This message has no reply address.");
     runFor(100);
     EXPECT_TRUE(logged("/api/outbound/emails", "POST").empty());
+}
+
+// The compose dialog's model lives with the Inbox: its From choice is also the reply's, and its
+// accepted send is reported in the Inbox's status line.
+TEST_F(InboxModelTest, ComposeAndReplyShareTheFromIdentityAndTheStatusLine) {
+    Workspace ws;
+    InboxModel model(ws.context);
+    model.start();
+    waitUntilLoaded(model);
+    ComposeModel& compose = model.compose();
+    ASSERT_TRUE(runUntil([&] { return compose.senders().size() >= 2 && !compose.templates().empty(); }, 20000));
+    const Sender chosen = compose.senders().back();
+    compose.selectSender(chosen.id);
+
+    model.chooseMessage(kNoSubject);
+    model.setReplyText("Karibu tena.");
+    model.sendReply();
+    ASSERT_TRUE(runUntil([&] { return !model.sendingReply(); }, 20000));
+    const json reply = standin().get("/api/outbound/emails?per_page=1", ws.api.getToken().value()).json["data"][0];
+    EXPECT_EQ(reply["from_address"], fullAddress(chosen));
+
+    model.composeOpened();
+    compose.clear();
+    compose.setTo("wanjiru@nairobiroasters.co.ke");
+    compose.setSubject("Sampuli za kahawa");
+    compose.setText("Tutatuma sampuli kesho.");
+    compose.send();
+    ASSERT_TRUE(runUntil([&] { return !compose.sending(); }, 20000));
+    EXPECT_EQ(compose.errorText(), "");
+    EXPECT_EQ(model.statusText(), ComposeModel::kSentText);
+    const json sent = standin().get("/api/outbound/emails?per_page=1", ws.api.getToken().value()).json["data"][0];
+    EXPECT_EQ(sent["subject"], "Sampuli za kahawa");
+    EXPECT_EQ(sent["from_address"], fullAddress(chosen));
 }
 
 TEST_F(InboxModelTest, FailedMarkReadLeavesTheMessageUnreadAndRaisesNoRefresh) {
@@ -436,7 +534,7 @@ TEST(InboxReplyRequest, HoldsOnlyTheReplyKeysWithTheChosenFromIdentity) {
     EXPECT_EQ(model.pageText(), "Page 1 of 1");
     EXPECT_FALSE(model.nextEnabled());
     ASSERT_TRUE(runUntil([&] { return !model.senders().empty(); }));
-    EXPECT_TRUE(model.templates().empty());  // its failure is silent
+    EXPECT_TRUE(model.compose().templates().empty());  // its failure is silent
 
     model.chooseMessage(9);
     model.setReplyText("\n Tutatuma kesho.\n");

@@ -96,22 +96,4 @@ void FakeServer::onRequest(SoupServer*, SoupServerMessage* msg, const char* path
         }));
 }
 
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    bool expired = false;
-    const guint timer = g_timeout_add(
-        static_cast<guint>(timeoutMs),
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &expired);
-    while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(timer);
-    return done();
-}
-
-void runFor(int ms) {
-    runUntil([] { return false; }, ms);
-}
-
 }  // namespace quillhaven::test

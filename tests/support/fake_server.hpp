@@ -60,10 +60,4 @@ private:
     std::vector<guint> timers_;
 };
 
-// Runs the default main context until `done` holds or `timeoutMs` passes; returns `done()`.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-
-// Runs the default main context for a while (to let things that should not happen show up).
-void runFor(int ms);
-
 }  // namespace quillhaven::test
