@@ -1,8 +1,9 @@
 // The shared building blocks on a real display: copy buttons and the clipboard, the confirmation
-// dialog, status lines, pager and tabs.
+// dialog, status lines, pager and tabs; and the not-found and error pages.
 
 #include <gtest/gtest.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
@@ -14,6 +15,7 @@
 
 #include "display_helpers.hpp"
 #include "display_ready.hpp"
+#include "host/screens.hpp"
 #include "ui/common/confirmation.hpp"
 #include "ui/common/copy_button.hpp"
 #include "ui/common/pager.hpp"
@@ -25,6 +27,7 @@
 #include "ui/core/kv_store.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/router.hpp"
+#include "ui/misc/missing_page_view.hpp"
 
 using namespace quillhaven;
 using namespace std::chrono_literals;
@@ -303,6 +306,42 @@ TEST_F(CommonViewTest, TabStripFollowsTheRouteAndChoosesThroughIt) {
         EXPECT_EQ(router.current().param("tab"), "sandbox");
         EXPECT_EQ(strip.selected(), "keys");
         EXPECT_TRUE(findNamed<Gtk::RadioButton>(strip, "API keys")->get_active());
+    }
+}
+
+TEST_F(CommonViewTest, NotFoundAndErrorPagesLeadHome) {
+    const struct {
+        const char* route;
+        const char* heading;  // the error page's; the not-found page has an illustration
+    } pages[] = {
+        {"/404", nullptr},
+        {"/_not-found", nullptr},
+        {"/pages/misc/error-page", "4🥴4"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.route);
+        router.replace(page.route);
+        std::unique_ptr<Gtk::Widget> screen = host::makeScreen(context);
+        ASSERT_NE(dynamic_cast<ui::MissingPageView*>(screen.get()), nullptr);
+        const std::string text = shownText(*screen);
+        if (page.heading) {
+            EXPECT_EQ(text,
+                      std::string(page.heading) + "|We couldn't find the page you are looking for|Go back to home");
+            EXPECT_NE(findNamed<Gtk::Label>(*screen, page.heading), nullptr);
+            EXPECT_EQ(findNamed<Gtk::Label>(*screen, page.heading)->get_accessible()->get_role(), Atk::ROLE_HEADING);
+        } else {
+            EXPECT_EQ(text, "We couldn't find the page you are looking for|Go back to home");
+            auto* art = findFirst<Gtk::DrawingArea>(*screen);
+            ASSERT_NE(art, nullptr);
+            int width = 0, height = 0;
+            art->get_size_request(width, height);
+            EXPECT_GE(height, 160) << "a large illustration";
+        }
+        auto* home = findNamed<Gtk::Button>(*screen, "Go back to home");
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(home->get_accessible()->get_role(), Atk::ROLE_LINK);
+        home->clicked();
+        EXPECT_EQ(router.current().str(), "/");
     }
 }
 
