@@ -1,11 +1,15 @@
 // The shared building blocks on a real display: copy buttons and the clipboard, the confirmation
-// dialog, status lines, pager and tabs; and the not-found and error pages.
+// dialog, status lines, pager and tabs; the not-found and error pages; and the scroll-to-top
+// button of the sign-in, registration and verification pages.
 
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
@@ -342,6 +346,56 @@ TEST_F(CommonViewTest, NotFoundAndErrorPagesLeadHome) {
         EXPECT_EQ(home->get_accessible()->get_role(), Atk::ROLE_LINK);
         home->clicked();
         EXPECT_EQ(router.current().str(), "/");
+    }
+}
+
+TEST_F(CommonViewTest, SignInRegistrationAndVerificationOfferScrollToTopWhenScrolledDown) {
+    const struct {
+        const char* route;
+        bool tall;  // the failed verification's card is too short to scroll 320 px at any size
+    } pages[] = {
+        {"/pages/auth/login", true},
+        {"/pages/auth/register", true},
+        {"/verify-email", false},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.route);
+        router.replace(page.route);
+        Gtk::Window window;
+        std::unique_ptr<Gtk::Widget> screen = host::makeScreen(context);
+        window.add(*screen);
+        window.resize(640, 200);  // much shorter than the cards
+        window.show_all();
+        ASSERT_TRUE(runUntil([&] { return screen->get_mapped(); }));
+        auto* toTop = findNamed<Gtk::Button>(*screen, "Scroll to top");
+        ASSERT_NE(toTop, nullptr);
+        auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(toTop->get_parent()->get_children().front());
+        ASSERT_NE(scroller, nullptr) << "the button floats over the page's scrolled area";
+        EXPECT_FALSE(toTop->get_visible());
+        if (!page.tall) {
+            window.remove();
+            continue;
+        }
+        auto adjustment = scroller->get_vadjustment();
+        ASSERT_TRUE(runUntil([&] { return adjustment->get_upper() - adjustment->get_page_size() > 340; }));
+
+        adjustment->set_value(320);
+        EXPECT_FALSE(toTop->get_visible()) << "320 px is not yet more than 320 px";
+        adjustment->set_value(340);
+        ASSERT_TRUE(toTop->get_visible());
+        // At the lower right of the page, 16 px from the right and 32 px from the bottom.
+        int x = -1, y = -1;
+        ASSERT_TRUE(runUntil([&] {
+            return toTop->get_mapped() && toTop->get_allocated_width() > 1 &&
+                   toTop->translate_coordinates(*scroller, 0, 0, x, y);
+        }));
+        EXPECT_EQ(scroller->get_allocated_width() - (x + toTop->get_allocated_width()), 16);
+        EXPECT_EQ(scroller->get_allocated_height() - (y + toTop->get_allocated_height()), 32);
+
+        toTop->clicked();
+        ASSERT_TRUE(runUntil([&] { return adjustment->get_value() == 0; }));
+        EXPECT_FALSE(toTop->get_visible());
+        window.remove();
     }
 }
 
