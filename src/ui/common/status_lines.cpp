@@ -8,7 +8,6 @@ StatusLines::StatusLines()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), error_(makeAlertLine()), success_(makeStatusLine()) {
     spinner_.set_halign(Gtk::ALIGN_START);
     spinner_.set_no_show_all(true);
-    setAccessible(spinner_, "Working");
     pack_start(spinner_, Gtk::PACK_SHRINK);
     pack_start(*error_, Gtk::PACK_SHRINK);
     pack_start(*success_, Gtk::PACK_SHRINK);
