@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include "ui/common/query_aware.hpp"
 #include "ui/core/router.hpp"
 #include "ui/frame/frame_view.hpp"
 #include "ui/frame/nav.hpp"
@@ -45,6 +46,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::showCurrentRoute() {
     const Route& route = context_.router.current();
+    if (screen_ && route.path == screenPath_)
+        if (auto* follower = dynamic_cast<ui::QueryAware*>(screen_.get()); follower && follower->takeQuery(route))
+            return;
     // A workspace-looking path that resolves to no workspace screen shows the entry page, which
     // has no frame.
     const bool framed = nav::isFramed(route.path) && route.info().framed;
@@ -54,6 +58,7 @@ void MainWindow::showCurrentRoute() {
         deleteWhenIdle(std::move(screen_));
     }
     screen_ = std::move(next);
+    screenPath_ = route.path;
     if (framed) {
         if (!frame_) {
             frame_ = std::make_unique<ui::FrameView>(context_);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui/core/app_context.hpp"
 
@@ -18,9 +19,11 @@ namespace quillhaven::host {
 using ScreenFactory = std::function<std::unique_ptr<Gtk::Widget>(AppContext&)>;
 
 // The window labelled `main`: shows the screen of the router's current route and swaps it on
-// every change. A screen that is left is destroyed once the main loop is idle, so a screen may
-// navigate from inside its own handlers and coroutines. Workspace screens are shown inside the
-// workspace frame, which stays (with its state) while the user moves between them.
+// every change, except that a change of the query alone is handed to a screen that takes it
+// (ui::QueryAware) instead of building the screen again. A screen that is left is destroyed once
+// the main loop is idle, so a screen may navigate from inside its own handlers and coroutines.
+// Workspace screens are shown inside the workspace frame, which stays (with its state) while the
+// user moves between them.
 class MainWindow : public Gtk::ApplicationWindow {
 public:
     MainWindow(AppContext& context, ScreenFactory factory);
@@ -34,6 +37,7 @@ private:
     ScreenFactory factory_;
     Gtk::Box area_;
     std::unique_ptr<Gtk::Widget> screen_;
+    std::string screenPath_;  // the route path `screen_` was built for
     std::unique_ptr<ui::FrameView> frame_;
     sigc::connection routeChanged_;
 };

@@ -8,6 +8,7 @@
 #include "ui/common/placeholder_view.hpp"
 #include "ui/mail/inbox_view.hpp"
 #include "ui/mail/templates_view.hpp"
+#include "ui/misc/missing_page_view.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven::host {
@@ -30,6 +31,10 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::InboxView>(context);
         case Screen::Templates:
             return std::make_unique<ui::TemplatesView>(context);
+        case Screen::NotFound:
+            return std::make_unique<ui::MissingPageView>(context, ui::MissingPageView::Kind::NotFound);
+        case Screen::ErrorPage:
+            return std::make_unique<ui::MissingPageView>(context, ui::MissingPageView::Kind::Error);
         default:
             return std::make_unique<ui::PlaceholderView>(context, std::string(info.name), info.framed);
     }

@@ -53,6 +53,32 @@ TEST_F(AuthScreenTest, RegistrationNeedsANameAndAWellFormedAddress) {
     EXPECT_TRUE(requestsTo("/api/auth/").empty());
 }
 
+TEST_F(AuthScreenTest, AMalformedAddressSaysWhatIsWrongUntilItIsCorrected) {
+    Client client("/pages/auth/register");
+    RegisterModel model(client.context);
+    // The passwords differ as well: the address is checked first, as the field itself would be.
+    fillIn(model, "neema@", "kahawa-2024", "kahawa-2025");
+    model.submit();
+    EXPECT_EQ(model.errorText(), "Enter a valid email address, like name@example.com.");
+    EXPECT_FALSE(model.busy());
+
+    model.setEmail("neema@kilima");
+    EXPECT_EQ(model.errorText(), "") << "a well-formed address takes the complaint away";
+    model.setEmail("neema@kilima.");
+    model.submit();
+    EXPECT_EQ(model.errorText(), "Enter a valid email address, like name@example.com.");
+    model.setEmail("");
+    EXPECT_EQ(model.errorText(), "") << "an empty field is only not filled in yet";
+
+    model.setEmail("neema@kilima.co.tz");
+    model.submit();
+    EXPECT_EQ(model.errorText(), "Passwords do not match.");
+    model.setEmail("neema@kilima.co.tz ");
+    EXPECT_EQ(model.errorText(), "Passwords do not match.") << "other errors stay until the next attempt";
+    drainLoop();
+    EXPECT_TRUE(requestsTo("/api/auth/").empty());
+}
+
 TEST_F(AuthScreenTest, DifferentPasswordsAreRefusedWithoutARequest) {
     Client client("/pages/auth/register");
     RegisterModel model(client.context);

@@ -27,8 +27,8 @@ void runFor(int ms) {
 }
 
 void drainLoop() {
-    for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
+    // Every turn, not only while something was dispatched: a layout pass can need several.
+    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
 std::string temporaryFolder(const std::string& prefix) {

@@ -49,6 +49,16 @@ TEST(MailText, PreviewReplacesTagsKeepsEntitiesAndWhiteSpaceAndCutsAt140Characte
         {"", "", "Open to view this message"},
         {e140 + "éééé tail", std::nullopt, e140},  // characters, not bytes
         {std::string(200, 'x'), std::nullopt, std::string(140, 'x')},
+        // An HTML body loses its style sheets and scripts, as in the reader.
+        {std::nullopt,
+         "<html><head><STYLE type=\"text/css\">.amount{font-weight:bold}</style></head><body><p>Paid "
+         "<b class=amount>TZS 5,000</b></p><script>trackOpen(\"m-1\")</SCRIPT ></body></html>",
+         "     Paid  TZS 5,000    "},
+        {std::nullopt, "<style>" + std::string(4000, 'a') + "</style>Hi", "Hi"},  // however long the sheet
+        {std::nullopt, "<style>only a sheet</style><script>x()</script>", "Open to view this message"},
+        {std::nullopt, "<styles>kept</styles><scripted>", " kept  "},  // other elements
+        {std::nullopt, "<style>never closed", " never closed"},
+        {"<style>a text body is shown as sent</style>", std::nullopt, " a text body is shown as sent "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("<null>") + " | " + c.html.value_or("<null>"));

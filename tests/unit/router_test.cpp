@@ -69,6 +69,23 @@ TEST(Route, ParsesAndRebuildsQueries) {
     EXPECT_EQ(Route::parse("?x=1").path, "/");
 }
 
+TEST(Route, WithSetsOneParameterAndKeepsTheRest) {
+    const struct {
+        const char* route;
+        const char* key;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"/apps/developers", "tab", "keys", "/apps/developers?tab=keys"},
+        {"/apps/developers?tab=keys", "tab", "sms", "/apps/developers?tab=sms"},
+        {"/apps/sent?page=2&tab=a&q=x", "tab", "b", "/apps/sent?page=2&tab=b&q=x"},  // in its place
+        {"/apps/sent?tab=a&page=2&tab=c", "tab", "b", "/apps/sent?tab=b&page=2"},    // one value left
+        {"/apps/mail?q=a%20b", "page", "3", "/apps/mail?q=a%20b&page=3"},
+        {"/apps/mail", "q", "a&b=c", "/apps/mail?q=a%26b%3Dc"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Route::parse(c.route).with(c.key, c.value).str(), c.expected) << c.route;
+}
+
 TEST(PercentEncode, EscapesSlashesAndColons) {
     EXPECT_EQ(percentEncodeComponent("http://127.0.0.1:5000/auth/callback?state=a b"),
               "http%3A%2F%2F127.0.0.1%3A5000%2Fauth%2Fcallback%3Fstate%3Da%20b");

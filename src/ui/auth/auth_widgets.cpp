@@ -20,9 +20,9 @@ void installStyles() {
 
 }  // namespace
 
-AuthPage::AuthPage() {
+AuthPage::AuthPage() : toTop_(scroller_) {
     installStyles();
-    set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     get_style_context()->add_class("qh-auth");
     card_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     card_->get_style_context()->add_class("qh-card");
@@ -32,7 +32,9 @@ AuthPage::AuthPage() {
     card_->set_size_request(420, -1);
     card_->set_margin_top(32);
     card_->set_margin_bottom(32);
-    add(*card_);
+    scroller_.add(*card_);
+    add(scroller_);
+    add_overlay(toTop_);
 }
 
 Gtk::Button* makeBrandLink() {

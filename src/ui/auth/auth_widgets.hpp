@@ -6,23 +6,29 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <string>
 
+#include "ui/common/scroll_to_top.hpp"
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
 
-// The page every auth screen sits on: a scrolled area with the card centred in it.
-class AuthPage : public Gtk::ScrolledWindow {
+// The page every auth screen sits on: a scrolled area with the card centred in it, and the
+// scroll-to-top button over it.
+class AuthPage : public Gtk::Overlay {
 public:
     AuthPage();
     // The centred card to fill, top to bottom.
     Gtk::Box& card() { return *card_; }
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
 
 private:
+    Gtk::ScrolledWindow scroller_;
     Gtk::Box* card_;
+    ScrollToTop toTop_;  // after scroller_: it lets go of the scroller's clock first
 };
 
 // The logo and the product name, together a link to the entry page.

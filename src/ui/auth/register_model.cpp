@@ -54,6 +54,7 @@ void RegisterModel::setName(std::string text) {
 void RegisterModel::setEmail(std::string text) {
     if (text == email_) return;
     email_ = std::move(text);
+    if (error_ == kInvalidEmailText && !emailInvalid()) error_.clear();
     changed();
 }
 
@@ -96,6 +97,12 @@ std::string RegisterModel::submitLabel() const { return busy_ ? "Creating accoun
 bool RegisterModel::canSubmit() const { return !busy_ && !name_.empty() && isValidEmailAddress(emailValue()); }
 
 void RegisterModel::submit() {
+    if (busy_) return;
+    if (emailInvalid()) {
+        error_ = kInvalidEmailText;
+        changed();
+        return;
+    }
     if (!canSubmit()) return;
     error_.clear();
     if (password_ != confirmPassword_) {

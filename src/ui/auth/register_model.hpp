@@ -22,6 +22,7 @@ public:
     static constexpr const char* kRegisteredRoute = routes::kLoginRegistered.data();
     static constexpr const char* kMismatchText = "Passwords do not match.";
     static constexpr const char* kFallbackText = "Could not create your account.";
+    static constexpr const char* kInvalidEmailText = "Enter a valid email address, like name@example.com.";
 
     explicit RegisterModel(AppContext& context);
 
@@ -51,6 +52,8 @@ public:
     // service's business (they may even be empty).
     bool canSubmit() const;
 
+    // Sends the form when it can be sent. An address that is not well formed is not sent: the
+    // error line says what is wrong with it until it is corrected.
     void submit();
     void openSignIn();
     void openHome();

@@ -77,8 +77,9 @@ void RegisterView::onSubmit() {
     if (model_.busy()) return;
     // Required and well-formed fields first: point at the first one that is not.
     if (model_.name().empty()) return name_->grab_focus();
-    if (!model_.canSubmit()) return email_->grab_focus();
-    model_.submit();
+    const bool send = model_.canSubmit();
+    model_.submit();  // also says what is wrong with a malformed address
+    if (!send) email_->grab_focus();
 }
 
 void RegisterView::refresh() {

@@ -146,6 +146,21 @@ std::optional<std::string> Route::param(std::string_view key) const {
     return std::nullopt;
 }
 
+Route Route::with(std::string_view key, std::string value) const {
+    Route r{path, {}};
+    bool placed = false;
+    for (const auto& [k, v] : query) {
+        if (k != key) {
+            r.query.emplace_back(k, v);
+        } else if (!placed) {
+            r.query.emplace_back(k, value);
+            placed = true;
+        }
+    }
+    if (!placed) r.query.emplace_back(std::string(key), std::move(value));
+    return r;
+}
+
 Router::Router(std::string start) : history_{start}, current_(Route::parse(start)) {}
 
 void Router::show(std::string route) {

@@ -94,6 +94,9 @@ struct Route {
     std::string str() const;
     bool has(std::string_view key) const;
     std::optional<std::string> param(std::string_view key) const;
+    // The same route with `key` set to `value`: the first `key` takes the value in its place and
+    // any later ones go; without one, it is added at the end.
+    Route with(std::string_view key, std::string value) const;
     const RouteInfo& info() const { return resolveRoute(path); }
 };
 

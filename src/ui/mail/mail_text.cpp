@@ -25,19 +25,38 @@ bool isNameChar(char c) {
            c == ':';
 }
 
+// Whether `<name` (not followed by more name characters) begins at `at`.
+bool tagStartsAt(std::string_view html, std::size_t at, std::string_view opener) {
+    if (!startsWithNoCase(html, at, opener)) return false;
+    const std::size_t after = at + opener.size();
+    return after >= html.size() || !isNameChar(html[after]);
+}
+
 // Where `<name` (not followed by more name characters) begins at or after `from`, or npos.
 std::size_t findTagStart(std::string_view html, std::size_t from, std::string_view opener) {
     while (from < html.size()) {
         const std::size_t lt = html.find('<', from);
-        if (lt == std::string_view::npos) return lt;
-        if (startsWithNoCase(html, lt, opener)) {
-            const std::size_t after = lt + opener.size();
-            if (after >= html.size() || !isNameChar(html[after])) return lt;
-        }
+        if (lt == std::string_view::npos || tagStartsAt(html, lt, opener)) return lt;
         from = lt + 1;
     }
     return std::string_view::npos;
 }
+
+// Where the element whose opening tag begins at `start` ends: just after the ">" of the next
+// closing tag (`closer` is "</name"), or npos when the element is never closed.
+std::size_t elementEnd(std::string_view html, std::size_t start, std::string_view closer) {
+    const std::size_t openEnd = html.find('>', start);
+    if (openEnd == std::string_view::npos) return openEnd;
+    const std::size_t close = findTagStart(html, openEnd + 1, closer);
+    const std::size_t closeEnd = close == std::string_view::npos ? close : html.find('>', close);
+    return closeEnd == std::string_view::npos ? closeEnd : closeEnd + 1;
+}
+
+// The elements whose content is no text for a reader: style sheets and scripts.
+struct NonTextElement {
+    std::string_view opener, closer;
+};
+constexpr std::array<NonTextElement, 2> kNonTextElements = {{{"<style", "</style"}, {"<script", "</script"}}};
 
 // The length in bytes of the UTF-8 sequence that starts with `lead` (1 for stray bytes).
 std::size_t sequenceLength(unsigned char lead) {
@@ -110,17 +129,31 @@ std::string replaceTagsLinear(std::string_view html) {
 
 std::string inboxPreview(const InboundMessage& message) {
     std::string_view source;
-    if (message.text_body && !message.text_body->empty())
+    bool html = false;
+    if (message.text_body && !message.text_body->empty()) {
         source = *message.text_body;
-    else if (message.html_body && !message.html_body->empty())
+    } else if (message.html_body && !message.html_body->empty()) {
         source = *message.html_body;
+        html = true;
+    }
     // Only the start of a long body can reach the preview; a tag costs at least one character of
-    // output, so 4 bytes per character plus one tag search bounds what has to be read.
+    // output, so 4 bytes per character plus one tag search bounds what has to be read. Style and
+    // script elements of an HTML body are dropped whole, as the reader drops them.
     std::string reduced;
     const std::size_t lastClose = source.rfind('>');
     std::size_t i = 0, produced = 0;
     while (i < source.size() && produced < kPreviewLength) {
         if (source[i] == '<' && lastClose != std::string_view::npos && i < lastClose) {
+            if (html) {
+                const auto skipped = std::find_if(kNonTextElements.begin(), kNonTextElements.end(),
+                                                  [&](const auto& e) { return tagStartsAt(source, i, e.opener); });
+                const std::size_t end =
+                    skipped == kNonTextElements.end() ? std::string_view::npos : elementEnd(source, i, skipped->closer);
+                if (end != std::string_view::npos) {
+                    i = end;
+                    continue;
+                }
+            }
             reduced += ' ';
             ++produced;
             i = source.find('>', i + 1) + 1;
@@ -143,13 +176,10 @@ std::string removeElements(std::string_view html, std::string_view name) {
     while (i < html.size()) {
         const std::size_t start = findTagStart(html, i, opener);
         if (start == std::string_view::npos) break;
-        const std::size_t openEnd = html.find('>', start);
-        if (openEnd == std::string_view::npos) break;
-        const std::size_t close = findTagStart(html, openEnd + 1, closer);
-        const std::size_t closeEnd = close == std::string_view::npos ? close : html.find('>', close);
-        if (closeEnd == std::string_view::npos) break;
+        const std::size_t end = elementEnd(html, start, closer);
+        if (end == std::string_view::npos) break;
         out.append(html.substr(i, start - i));
-        i = closeEnd + 1;
+        i = end;
     }
     if (i < html.size()) out.append(html.substr(i));
     return out;

@@ -16,9 +16,9 @@ namespace quillhaven::mail {
 inline constexpr std::size_t kPreviewLength = 140;  // characters, not bytes
 inline constexpr const char* kEmptyPreview = "Open to view this message";
 
-// text_body, else html_body, else empty; every tag replaced by one space; the first 140
-// characters; "Open to view this message" when nothing is left. No entity decoding, no
-// white-space collapsing.
+// text_body, else html_body without its style and script elements (as the reader drops them),
+// else empty; every tag replaced by one space; the first 140 characters; "Open to view this
+// message" when nothing is left. No entity decoding, no white-space collapsing.
 std::string inboxPreview(const InboundMessage& message);
 
 // Every tag ("<", anything but ">", then ">") replaced by one space. A "<" that no ">" follows is

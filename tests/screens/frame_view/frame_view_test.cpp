@@ -7,13 +7,14 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/window.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "display_helpers.hpp"
 #include "display_ready.hpp"
 #include "host/main_window.hpp"
+#include "ui/common/query_aware.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/events.hpp"
 #include "ui/core/kv_store.hpp"
@@ -23,13 +24,12 @@
 
 using namespace quillhaven;
 using test::displayReady;
+using test::findNamed;
+using test::drainLoop;
 using test::runUntil;
+using test::sendKey;
 
 namespace {
-
-void settle() {
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-}
 
 std::string freshStorePath() {
     return test::temporaryFolder("qh-frame-view") + "/state.json";
@@ -50,27 +50,6 @@ protected:
     AppContext context{api, router, store, events, preferences};
 };
 
-bool sendKey(Gtk::Window& window, guint keyval, GdkModifierType state) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = static_cast<GdkWindow*>(g_object_ref(window.get_window()->gobj()));
-    event->key.keyval = keyval;
-    event->key.state = state;
-    event->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    const bool handled = gtk_widget_event(GTK_WIDGET(window.gobj()), event);
-    gdk_event_free(event);
-    return handled;
-}
-
-template <class T>
-T* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (auto* hit = dynamic_cast<T*>(&root); hit && root.get_accessible()->get_name() == name) return hit;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
-        for (Gtk::Widget* child : container->get_children())
-            if (T* found = findNamed<T>(*child, name)) return found;
-    return nullptr;
-}
-
 ui::FrameView* frameOf(host::MainWindow& window) {
     auto* area = dynamic_cast<Gtk::Container*>(window.get_child());
     if (!area) return nullptr;
@@ -81,6 +60,37 @@ ui::FrameView* frameOf(host::MainWindow& window) {
 
 std::unique_ptr<Gtk::Widget> labelScreen(AppContext& c) {
     return std::make_unique<Gtk::Label>(c.router.current().str());
+}
+
+// A screen that follows query changes of its route itself, as a tabbed or paged screen does.
+class QueryScreen : public Gtk::Label, public ui::QueryAware {
+public:
+    explicit QueryScreen(const Route& route) : Gtk::Label(route.str()) { set_name("test-screen"); }
+    bool takeQuery(const Route& route) override {
+        set_text(route.str());
+        return route.param("tab") != "rebuild";  // it may still ask to be built again
+    }
+};
+
+// Builds QueryScreen for the developer tools and a plain label for the rest; counts what it built.
+struct CountingFactory {
+    int* built;
+    std::unique_ptr<Gtk::Widget> operator()(AppContext& c) const {
+        ++*built;
+        if (c.router.current().path == "/apps/developers") return std::make_unique<QueryScreen>(c.router.current());
+        auto screen = labelScreen(c);
+        screen->set_name("test-screen");
+        return screen;
+    }
+};
+
+// The screen on show in the window, framed or not.
+Gtk::Label* shownScreen(Gtk::Widget& root) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_name() == "test-screen") return label;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+        for (Gtk::Widget* child : container->get_children())
+            if (Gtk::Label* found = shownScreen(*child)) return found;
+    return nullptr;
 }
 
 }  // namespace
@@ -147,22 +157,22 @@ TEST_F(FrameViewTest, WindowKeepsOneFrameAcrossWorkspaceScreens) {
 
     router.navigate("/apps/sent?page=2");
     router.navigate("/apps/domains/help");
-    settle();
+    drainLoop();
     EXPECT_EQ(frameOf(*window), frame);  // the same frame, with its state
     EXPECT_TRUE(frame->model().isBranchOpen("Developers"));
 
     router.navigate("/apps/unknown-screen");  // shows the entry page, without the frame
     EXPECT_EQ(frameOf(*window), nullptr);
-    settle();
+    drainLoop();
 
     router.replace("/pages/auth/login");
     router.navigate("/apps/developers");
     ui::FrameView* fresh = frameOf(*window);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->model().isBranchOpen("Developers"));  // a new frame starts afresh
-    settle();
+    drainLoop();
     window.reset();
-    settle();
+    drainLoop();
 }
 
 TEST_F(FrameViewTest, SignOutFromTheAccountMenuLeavesTheFrame) {
@@ -176,15 +186,63 @@ TEST_F(FrameViewTest, SignOutFromTheAccountMenuLeavesTheFrame) {
     ASSERT_NE(account, nullptr);
     ASSERT_NE(account->get_popover(), nullptr);
     account->set_active(true);
-    settle();
+    drainLoop();
     auto* signOut = findNamed<Gtk::Button>(*account->get_popover(), "Sign out");
     ASSERT_NE(signOut, nullptr);
 
     signOut->clicked();
-    settle();
+    drainLoop();
     EXPECT_EQ(router.current().str(), "/pages/auth/login");
     EXPECT_FALSE(api.getToken().has_value());
     EXPECT_EQ(frameOf(*window), nullptr);
     window.reset();
-    settle();
+    drainLoop();
+}
+
+TEST_F(FrameViewTest, AChangeOfTheQueryAloneGoesToAScreenThatTakesIt) {
+    int built = 0;
+    router.replace("/apps/developers?tab=keys");
+    auto window = std::make_unique<host::MainWindow>(context, CountingFactory{&built});
+    window->show();
+    Gtk::Label* screen = shownScreen(*window);
+    ASSERT_NE(dynamic_cast<QueryScreen*>(screen), nullptr);
+    ASSERT_EQ(built, 1);
+
+    const struct {
+        const char* route;
+        bool rebuilt;
+    } steps[] = {
+        {"/apps/developers?tab=webhooks", false},  // taken by the screen
+        {"/apps/developers?tab=webhooks&page=2", false},
+        {"/apps/developers", false},
+        {"/apps/developers?tab=rebuild", true},  // the screen declined
+        {"/apps/developers?tab=keys", false},
+        {"/apps/sent?tab=keys", true},  // another path
+        {"/apps/sent?page=2", true},    // a screen that does not take queries
+        {"/apps/sent?page=2", true},
+        {"/apps/developers?tab=keys", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.route);
+        const int before = built;
+        router.navigate(step.route);
+        EXPECT_EQ(built - before, step.rebuilt ? 1 : 0);
+        Gtk::Label* now = shownScreen(*window);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->get_text(), step.route);
+        EXPECT_EQ(now == screen, !step.rebuilt);
+        screen = now;
+        drainLoop();
+    }
+
+    // Going back over a change of the query is handed over the same way.
+    const int before = built;
+    router.navigate("/apps/developers?tab=sms");
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(shownScreen(*window), screen);
+    EXPECT_EQ(screen->get_text(), "/apps/developers?tab=keys");
+    EXPECT_EQ(built, before);
+    drainLoop();
+    window.reset();
+    drainLoop();
 }
