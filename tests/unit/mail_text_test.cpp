@@ -59,6 +59,9 @@ TEST(MailText, PreviewReplacesTagsKeepsEntitiesAndWhiteSpaceAndCutsAt140Characte
         {std::nullopt, "<styles>kept</styles><scripted>", " kept  "},  // other elements
         {std::nullopt, "<style>never closed", " never closed"},
         {"<style>a text body is shown as sent</style>", std::nullopt, " a text body is shown as sent "},
+        // A direction control cannot turn the rest of the row around.
+        {"Invoice \u202Efdp.exe\u202C attached", std::nullopt, "Invoice fdp.exe attached"},
+        {std::nullopt, "<p>\u2067\u05E9\u05DC\u05D5\u05DD\u2069 friend</p>", " \u05E9\u05DC\u05D5\u05DD friend "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("<null>") + " | " + c.html.value_or("<null>"));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/core/json_read.hpp"
+#include "ui/core/shown_text.hpp"
 
 namespace quillhaven {
 
@@ -129,7 +130,7 @@ std::string notificationPreview(const InboundMessage& message, const std::string
     constexpr std::size_t kPreviewBytes = 1024;
     std::string body = firstBody(message);
     cutUtf8(body, kScanBytes);
-    std::string preview = collapseWhitespace(replaceTags(body));
+    std::string preview = collapseWhitespace(withoutBidiControls(replaceTags(body)));
     cutUtf8(preview, kPreviewBytes);
     return preview.empty() ? "Received at " + address : preview;
 }

@@ -9,15 +9,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "ui/core/failure.hpp"
 #include "ui/core/messages.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven::mail {
 
 // The message says which attachment failed and why, ready to show.
-class AttachmentSaveError : public std::runtime_error {
+class AttachmentSaveError : public ShownError {
 public:
-    using std::runtime_error::runtime_error;
+    using ShownError::ShownError;
 };
 
 // Decodes and writes synchronously (the worker's part). Throws AttachmentSaveError.

@@ -356,18 +356,14 @@ void InboxModel::saveAttachment(std::size_t index, const std::string& targetPath
 Task<void> InboxModel::writeAttachment(MessageAttachment attachment, std::string targetPath) {
     const std::string name = mail::plainFileName(attachment.filename);
     const auto reader = selectedMessage_;
-    std::string error;
-    try {
-        co_await mail::saveAttachment(std::move(attachment), targetPath);
-    } catch (const mail::AttachmentSaveError& e) {
-        error = e.what();
-    }
+    Outcome<void> saved =
+        co_await attempt(mail::saveAttachment(std::move(attachment), targetPath), "Could not save “" + name + "”.");
     savingAttachment_ = false;
     if (selectedMessage_ == reader) {
-        if (error.empty())
+        if (saved)
             attachmentNotice_ = "Saved “" + name + "”.";
         else
-            attachmentError_ = error;
+            attachmentError_ = saved.error;
     }
     changed();
 }

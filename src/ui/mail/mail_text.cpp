@@ -1,4 +1,5 @@
 #include "ui/mail/mail_text.hpp"
+#include "ui/core/shown_text.hpp"
 
 #include <glib.h>
 
@@ -164,6 +165,8 @@ std::string inboxPreview(const InboundMessage& message) {
         i += len;
         ++produced;
     }
+    // One line beside the sender and subject: a direction control in the body must not act on it.
+    reduced = withoutBidiControls(reduced);
     return reduced.empty() ? std::string(kEmptyPreview) : firstCharacters(reduced, kPreviewLength);
 }
 
