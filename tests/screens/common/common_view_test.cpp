@@ -32,6 +32,7 @@
 #include "ui/core/preferences.hpp"
 #include "ui/core/router.hpp"
 #include "ui/misc/missing_page_view.hpp"
+#include "client_under_test.hpp"
 
 using namespace quillhaven;
 using namespace std::chrono_literals;
@@ -41,13 +42,6 @@ using test::drainLoop;
 using test::runUntil;
 
 namespace {
-
-std::string freshStorePath() {
-    gchar* dir = g_dir_make_tmp("qh-common-view-XXXXXX", nullptr);
-    std::string path = std::string(dir) + "/state.json";
-    g_free(dir);
-    return path;
-}
 
 // The texts of the labels under `root` that are set to show, in order, joined by "|".
 std::string shownText(Gtk::Widget& root) {
@@ -81,18 +75,12 @@ std::vector<Gtk::MessageDialog*> openDialogs() {
 }
 
 // No token is stored, so nothing is ever sent to this address.
-class CommonViewTest : public ::testing::Test {
+class CommonViewTest : public ::testing::Test, public quillhaven::testing::ClientUnderTest {
 protected:
+    CommonViewTest() : ClientUnderTest("/apps/developers?tab=webhooks", "http://127.0.0.1:9") {}
     void SetUp() override {
         if (!displayReady()) GTEST_SKIP() << "no display";
     }
-
-    KeyValueStore store{freshStorePath()};
-    Router router{"/apps/developers?tab=webhooks"};
-    ApiClient api{"http://127.0.0.1:9", store, &router};
-    EventBus events;
-    Preferences preferences{store};
-    AppContext context{api, router, store, events, preferences};
 };
 
 // A clipboard that says no.

@@ -20,6 +20,7 @@
 #include "ui/core/kv_store.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/router.hpp"
+#include "client_under_test.hpp"
 #include "run_loop.hpp"
 
 using namespace quillhaven;
@@ -31,23 +32,13 @@ using test::sendKey;
 
 namespace {
 
-std::string freshStorePath() {
-    return test::temporaryFolder("qh-frame-view") + "/state.json";
-}
-
 // No token is stored, so nothing is ever sent to this address.
-class FrameViewTest : public ::testing::Test {
+class FrameViewTest : public ::testing::Test, public quillhaven::testing::ClientUnderTest {
 protected:
+    FrameViewTest() : ClientUnderTest("/apps/developers?tab=webhooks", "http://127.0.0.1:9") {}
     void SetUp() override {
         if (!displayReady()) GTEST_SKIP() << "no display";
     }
-
-    KeyValueStore store{freshStorePath()};
-    Router router{"/apps/developers?tab=webhooks"};
-    ApiClient api{"http://127.0.0.1:9", store, &router};
-    EventBus events;
-    Preferences preferences{store};
-    AppContext context{api, router, store, events, preferences};
 };
 
 ui::FrameView* frameOf(host::MainWindow& window) {
