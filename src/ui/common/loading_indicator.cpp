@@ -44,13 +44,22 @@ LoadingIndicator::LoadingIndicator(const std::string& label)
     auto* logo = Gtk::make_managed<Gtk::Image>(packagedImage("logo.png", 28, 28));
     auto* name = Gtk::make_managed<Gtk::Label>("Quillhaven");
     name->get_style_context()->add_class("qh-loading-name");
-    spinner_.start();
 
     pill_.pack_start(*logo, Gtk::PACK_SHRINK);
     pill_.pack_start(*name, Gtk::PACK_SHRINK);
     pill_.pack_start(spinner_, Gtk::PACK_SHRINK);
     pack_start(pill_, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
+}
+
+void LoadingIndicator::on_map() {
+    Gtk::Box::on_map();
+    spinner_.start();
+}
+
+void LoadingIndicator::on_unmap() {
+    spinner_.stop();
+    Gtk::Box::on_unmap();
 }
 
 }  // namespace quillhaven::ui

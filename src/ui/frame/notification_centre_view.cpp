@@ -45,15 +45,24 @@ SpinningLogo::SpinningLogo(int size) : size_(size) {
 }
 
 void SpinningLogo::setSpinning(bool spinning) {
-    if (spinning == (tick_ != 0)) return;
-    if (spinning) {
+    if (spinning == spinning_) return;
+    spinning_ = spinning;
+    updateTick();
+    if (!spinning) {
+        angle_ = 0;
+        queue_draw();
+    }
+}
+
+void SpinningLogo::updateTick() {
+    const bool turning = spinning_ && get_mapped();
+    if (turning == (tick_ != 0)) return;
+    if (turning) {
         lastFrame_ = 0;
         tick_ = add_tick_callback(sigc::mem_fun(*this, &SpinningLogo::onTick));
     } else {
         remove_tick_callback(tick_);
         tick_ = 0;
-        angle_ = 0;
-        queue_draw();
     }
 }
 
@@ -65,9 +74,14 @@ bool SpinningLogo::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     return true;
 }
 
+void SpinningLogo::on_map() {
+    Gtk::DrawingArea::on_map();
+    updateTick();
+}
+
 void SpinningLogo::on_unmap() {
-    lastFrame_ = 0;
     Gtk::DrawingArea::on_unmap();
+    updateTick();
 }
 
 bool SpinningLogo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
