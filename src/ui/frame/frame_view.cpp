@@ -6,7 +6,6 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
@@ -32,103 +31,6 @@ constexpr int kStripWidth = 3 * kRem;
 constexpr int kPanelWidth = 18 * kRem;
 constexpr int kBranchMenuWidth = 13 * kRem;
 constexpr int kAccountMenuWidth = 15 * kRem;
-
-// Sizes and shapes of the frame; colours come from the theme sheet where it names them.
-constexpr const char* kFrameCss = R"(
-.qh-frame-header {
-  min-height: 56px;
-  padding: 0 12px;
-  border-bottom: 1px solid alpha(@theme_fg_color, 0.1);
-  background-color: @theme_bg_color;
-}
-.qh-sidebar {
-  border-right: 1px solid alpha(@theme_fg_color, 0.1);
-}
-.qh-frame-panel {
-  background-color: @theme_bg_color;
-  box-shadow: 4px 0 16px alpha(black, 0.25);
-}
-.qh-frame-backdrop {
-  background-color: alpha(black, 0.45);
-}
-.qh-sidebar-head {
-  padding: 6px 8px;
-}
-.qh-sidebar-name {
-  font-weight: bold;
-  font-size: 15px;
-}
-.qh-sidebar-tagline {
-  font-size: 12px;
-}
-.qh-nav-group {
-  font-size: 11px;
-  font-weight: bold;
-  letter-spacing: 1.5px;
-  margin: 12px 12px 4px 12px;
-}
-button.qh-nav-item {
-  padding: 6px 8px;
-  border-radius: 6px;
-  min-height: 20px;
-}
-button.qh-nav-item.qh-nav-active {
-  background-image: none;
-  background-color: alpha(@theme_selected_bg_color, 0.15);
-  font-weight: bold;
-}
-.qh-nav-children {
-  border-left: 1px solid alpha(@theme_fg_color, 0.15);
-  margin-left: 18px;
-  padding-left: 6px;
-}
-button.qh-compose {
-  padding: 8px 10px;
-  border-radius: 8px;
-}
-.qh-menu-title {
-  font-weight: bold;
-  margin: 4px 8px;
-}
-.qh-breadcrumb-title {
-  font-weight: bold;
-}
-label.qh-avatar {
-  border-radius: 9999px;
-  background-color: alpha(@theme_selected_bg_color, 0.2);
-  font-weight: bold;
-  font-size: 13px;
-  min-width: 32px;
-  min-height: 32px;
-}
-label.qh-avatar.qh-avatar-large {
-  min-width: 40px;
-  min-height: 40px;
-  font-size: 15px;
-}
-.qh-avatar-dot {
-  background-color: #22c55e;
-  border-radius: 9999px;
-  border: 2px solid @theme_base_color;
-  min-width: 8px;
-  min-height: 8px;
-}
-button.qh-account-button {
-  padding: 2px;
-  border-radius: 9999px;
-}
-.qh-account-menu {
-  padding: 6px;
-}
-button.qh-sign-out {
-  color: @error_color;
-}
-button.qh-skip-link {
-  margin: 8px;
-}
-)";
-
-void installStyles() { installScreenStyles(kFrameCss); }
 
 Gtk::Image* makeIcon(std::string_view name, std::string_view fallback = {}) {
     const auto theme = Gtk::IconTheme::get_default();
@@ -445,7 +347,7 @@ FrameView::FrameView(AppContext& context, AnalyticsTracker& analytics)
       header_(Gtk::ORIENTATION_HORIZONTAL, 8),
       content_(Gtk::ORIENTATION_VERTICAL),
       toTop_(scroller_) {
-    installStyles();
+    installScreenStyles("frame.css");
     addClass(*this, "qh-frame");
 
     // Skip link: first in the focus order, seen only while it has keyboard focus.

@@ -3,7 +3,6 @@
 #include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
 #include <gtkmm/grid.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -35,30 +34,6 @@ namespace {
 constexpr int kMinListWidth = 300;
 constexpr int kPanesMinHeight = 420;
 constexpr int kBodyMaxHeight = 460;
-
-void installStyles() {
-    installScreenStyles(R"(
-.qh-inbox-pane { padding: 0; }
-.qh-inbox-pane-head { padding: 10px 14px; border-bottom: 1px solid @qh_border; }
-.qh-inbox-pane-title { font-weight: bold; }
-.qh-inbox-list, .qh-inbox-list row { background-color: transparent; }
-.qh-inbox-list row { padding: 10px 14px; border-bottom: 1px solid alpha(@qh_border, 0.7); }
-.qh-inbox-unread { font-weight: bold; }
-.qh-inbox-small { font-size: 12px; }
-.qh-inbox-subject { font-size: 20px; font-weight: bold; }
-.qh-inbox-fieldname { font-weight: bold; }
-.qh-inbox-body, .qh-inbox-body text { background-color: transparent; }
-.qh-inbox-reply { border: 1px solid @qh_border; border-radius: 6px; }
-.qh-inbox-footer { padding-top: 10px; }
-.qh-inbox-empty-heading { font-size: 18px; font-weight: bold; }
-.qh-inbox-attachment { padding: 6px 10px; }
-.qh-inbox-status { padding: 4px 0; }
-label.qh-avatar.qh-inbox-avatar {
-  border-radius: 9999px; background-color: alpha(@qh_primary, 0.2); font-weight: bold;
-  min-width: 36px; min-height: 36px; font-size: 13px;
-}
-)");
-}
 
 // A label that stays on one line, clipped with an ellipsis.
 Gtk::Label* oneLine(const std::string& text) {
@@ -150,7 +125,7 @@ InboxView::InboxView(AppContext& context)
       reader_(Gtk::ORIENTATION_VERTICAL, 12),
       attachments_(Gtk::ORIENTATION_VERTICAL, 6),
       attachmentList_(Gtk::ORIENTATION_VERTICAL, 4) {
-    installStyles();
+    installScreenStyles("inbox.css");
     set_hexpand(true);
     set_vexpand(true);
 
@@ -181,11 +156,7 @@ InboxView::InboxView(AppContext& context)
     setAccessible(search_, InboxModel::searchLabel());
     search_.set_hexpand(true);
     // Every keystroke filters at once: the page is in memory.
-    search_.signal_changed().connect(sigc::track_obj(
-        [this] {
-            if (!updating_) model_.setSearchText(search_.get_text());
-        },
-        *this));
+    bindEntry(search_, *this, [this](std::string text) { model_.setSearchText(text); });
     toolbar_.pack_start(addressPicker_, Gtk::PACK_SHRINK);
     toolbar_.pack_start(unreadSwitch_, Gtk::PACK_SHRINK);
     toolbar_.pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
@@ -551,7 +522,7 @@ void InboxView::renderHeading() {
 
     unreadSwitch_.set_label(model_.unreadSwitchLabel());
     unreadSwitch_.set_active(model_.unreadOnly());
-    if (search_.get_text() != model_.searchText()) search_.set_text(model_.searchText());
+    syncEntry(search_, model_.searchText());
 }
 
 void InboxView::rebuildRows() {
