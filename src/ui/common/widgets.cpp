@@ -67,6 +67,16 @@ void showLine(Gtk::Label& line, const std::string& text) {
     line.set_visible(!text.empty());
 }
 
+Gtk::Label* makeOneLineLabel(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_text(text);
+    label->set_xalign(0);
+    label->set_single_line_mode(true);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_max_width_chars(1);
+    return label;
+}
+
 namespace {
 const Gtk::Entry* syncing = nullptr;  // the entry syncEntry is writing into, if any
 }  // namespace

@@ -48,6 +48,10 @@ Gtk::Label* makeAlertLine();
 Gtk::Label* makeStatusLine();
 void showLine(Gtk::Label& line, const std::string& text);
 
+// A label that stays on one line, clipped with an ellipsis; its width comes from the layout, not
+// from the text. Network text is set as plain text.
+Gtk::Label* makeOneLineLabel(const std::string& text);
+
 // An entry tied to one text of a model. bindEntry hands every edit of `entry` to `set` (a model
 // setter) for as long as `owner` lives; syncEntry shows the model's text in it, leaving the entry
 // alone when the text is already there and keeping the cursor where it was otherwise. Text that

@@ -3,17 +3,14 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/image.h>
-#include <gtkmm/label.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "ui/common/scroll_to_top.hpp"
 #include "ui/core/analytics.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/frame/frame_header.hpp"
 #include "ui/frame/frame_model.hpp"
 
 namespace quillhaven::ui {
@@ -42,8 +39,9 @@ protected:
     void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
 private:
-    void buildHeader(AppContext& context);
-    Gtk::Popover* buildAccountMenu();
+    void setUpSkipLink();
+    void setUpMainArea();
+    void setUpPanel();
     void render();
     void renderTheme();
     void updateSkipLink();
@@ -60,17 +58,7 @@ private:
     SidebarPane* full_ = nullptr;
     SidebarPane* strip_ = nullptr;
     Gtk::Box column_;
-
-    Gtk::Box header_;
-    Gtk::Button toggle_;
-    Gtk::Label title_;
-    Gtk::Button theme_;
-    Gtk::Image themeIcon_;
-    Gtk::MenuButton account_;
-    Gtk::Label avatarInitials_;
-    Gtk::Label menuInitials_;
-    Gtk::Label menuName_;
-    Gtk::Label menuContact_;
+    FrameHeader header_;
 
     Gtk::Overlay main_;
     Gtk::ScrolledWindow scroller_;
