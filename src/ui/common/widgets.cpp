@@ -34,6 +34,10 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
         widget.get_style_context()->remove_class(name);
 }
 
+void setActionName(Gtk::Button& button, const char* name) {
+    gtk_actionable_set_action_name(GTK_ACTIONABLE(button.gobj()), name);
+}
+
 void setAccessible(Gtk::Widget& widget, const std::string& name, Atk::Role role) {
     auto atk = widget.get_accessible();
     if (!atk) return;

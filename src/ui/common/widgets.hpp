@@ -5,6 +5,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/builder.h>
+#include <gtkmm/button.h>
 #include <gtkmm/widget.h>
 #include <sigc++/trackable.h>
 
@@ -35,6 +36,9 @@ void installScreenStyles(const std::string& sheet, int priority = GTK_STYLE_PROV
 // Style classes of a widget.
 void addClass(Gtk::Widget& widget, const char* name);
 void setClass(Gtk::Widget& widget, const char* name, bool on);
+
+// Makes the button run the action `name` ("win.<command>") and be sensitive while it is enabled.
+void setActionName(Gtk::Button& button, const char* name);
 
 // The accessible name (and optionally the role) assistive technology reads.
 void setAccessible(Gtk::Widget& widget, const std::string& name, Atk::Role role = Atk::ROLE_INVALID);

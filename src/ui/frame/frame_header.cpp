@@ -3,7 +3,6 @@
 #include <gtkmm/separator.h>
 
 #include "ui/common/widgets.hpp"
-#include "ui/core/preferences.hpp"
 #include "ui/frame/frame_widgets.hpp"
 #include "ui/frame/notification_centre_view.hpp"
 
@@ -18,7 +17,7 @@ FrameHeader::FrameHeader(AppContext& context, FrameModel& model)
     toggle_.set_tooltip_text("Toggle sidebar");
     setAccessible(toggle_, "Toggle sidebar");
     toggle_.set_valign(Gtk::ALIGN_CENTER);
-    toggle_.signal_clicked().connect([this] { model_.toggleSidebar(); });
+    setActionName(toggle_, "win.toggle-sidebar");
     pack_start(toggle_, Gtk::PACK_SHRINK);
 
     auto* bar = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
@@ -54,7 +53,7 @@ FrameHeader::FrameHeader(AppContext& context, FrameModel& model)
     theme_.add(themeIcon_);
     theme_.set_tooltip_text("Toggle theme");
     setAccessible(theme_, "Toggle theme");
-    theme_.signal_clicked().connect([&preferences = context.preferences] { preferences.toggleTheme(); });
+    setActionName(theme_, "win.theme");
     pack_end(theme_, Gtk::PACK_SHRINK);
 }
 

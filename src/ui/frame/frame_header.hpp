@@ -12,7 +12,8 @@
 namespace quillhaven::ui {
 
 // The bar above the workspace screens: the sidebar toggle, "Quillhaven › <screen>", and at the
-// right the theme toggle, the notification bell and the account menu.
+// right the theme toggle, the notification bell and the account menu. The two toggles are the
+// window's "win.toggle-sidebar" and "win.theme".
 class FrameHeader : public Gtk::Box {
 public:
     FrameHeader(AppContext& context, FrameModel& model);

@@ -24,6 +24,7 @@ FrameView::FrameView(AppContext& context, AnalyticsTracker& analytics)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       model_(context, analytics),
       preferences_(context.preferences),
+      actions_(*this),
       row_(Gtk::ORIENTATION_HORIZONTAL),
       column_(Gtk::ORIENTATION_VERTICAL),
       header_(context, model_),
@@ -31,6 +32,9 @@ FrameView::FrameView(AppContext& context, AnalyticsTracker& analytics)
       toTop_(scroller_) {
     installScreenStyles("frame.css");
     addClass(*this, "qh-frame");
+    actions_.add("compose", sigc::mem_fun(model_, &FrameModel::compose));
+    actions_.add("toggle-sidebar", sigc::mem_fun(model_, &FrameModel::toggleSidebar));
+    actions_.add("theme", sigc::mem_fun(preferences_, &Preferences::toggleTheme));
 
     setUpSkipLink();
 
@@ -199,13 +203,10 @@ void FrameView::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
         top->property_focus_visible().signal_changed().connect(sigc::mem_fun(*this, &FrameView::updateSkipLink));
 }
 
+// The sidebar's own keys are the application's accelerators of "win.toggle-sidebar"; Escape
+// closes the slide-over panel.
 bool FrameView::onWindowKey(GdkEventKey* event) {
     const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
-    const bool commandKey = mods == GDK_CONTROL_MASK || mods == GDK_META_MASK || mods == GDK_SUPER_MASK;
-    if (commandKey && (event->keyval == GDK_KEY_b || event->keyval == GDK_KEY_B)) {
-        model_.toggleSidebar();
-        return true;
-    }
     if (event->keyval == GDK_KEY_Escape && mods == 0 && !model_.docked() && model_.panelOpen()) {
         model_.closePanel();
         return true;

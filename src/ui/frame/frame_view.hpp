@@ -8,6 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "ui/common/scroll_to_top.hpp"
+#include "ui/common/window_actions.hpp"
 #include "ui/core/analytics.hpp"
 #include "ui/core/app_context.hpp"
 #include "ui/frame/frame_header.hpp"
@@ -19,7 +20,8 @@ class SidebarPane;
 
 // The frame around every workspace screen: skip link, sidebar (docked, icon strip or slide-over
 // panel), header bar and the scrolling main area. It lives while the user moves between
-// workspace screens; the window hands it each new screen through setContent.
+// workspace screens; the window hands it each new screen through setContent. It offers the
+// window the commands "win.compose", "win.toggle-sidebar" and "win.theme".
 class FrameView : public Gtk::Box {
 public:
     explicit FrameView(AppContext& context, AnalyticsTracker& analytics = noAnalytics());
@@ -50,6 +52,7 @@ private:
 
     FrameModel model_;
     Preferences& preferences_;
+    WindowActions actions_;
 
     Gtk::Overlay root_;
     Gtk::Button skip_;

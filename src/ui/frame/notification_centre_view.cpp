@@ -99,6 +99,7 @@ bool SpinningLogo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 NotificationCentreView::NotificationCentreView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), model_(context) {
     addClass(*this, "qh-notification-centre");
+    refreshAction_ = actions_.add("refresh", sigc::mem_fun(model_, &NotificationCentreModel::refresh));
 
     bellIcon_.set_from_icon_name("preferences-system-notifications-symbolic", Gtk::ICON_SIZE_BUTTON);
     // Room at the top right for the badge, so it sits on the bell's corner instead of over it.
@@ -159,7 +160,7 @@ void NotificationCentreView::buildPanel() {
     refresh_.set_valign(Gtk::ALIGN_CENTER);
     setAccessible(refresh_, NotificationCentreModel::refreshLabel());
     refresh_.set_tooltip_text(NotificationCentreModel::refreshLabel());
-    refresh_.signal_clicked().connect([this] { model_.refresh(); });
+    setActionName(refresh_, "win.refresh");
     head->pack_end(refresh_, Gtk::PACK_SHRINK);
     panel_.pack_start(*head, Gtk::PACK_SHRINK);
     panel_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
@@ -218,7 +219,7 @@ void NotificationCentreView::render() {
     badge_.set_visible(model_.showBadge());
 
     subtitle_.set_text(model_.panelSubtitle());
-    refresh_.set_sensitive(model_.refreshEnabled());
+    refreshAction_->set_enabled(model_.refreshEnabled());
     refreshFace_.set_visible_child(model_.busy() ? "busy" : "idle");
     refreshLogo_.setSpinning(model_.busy());
 

@@ -14,6 +14,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
 
+#include "ui/common/window_actions.hpp"
 #include "ui/frame/notification_centre_model.hpp"
 
 namespace quillhaven {
@@ -46,6 +47,7 @@ private:
     guint tick_ = 0;
 };
 
+// Its refresh button is the window's "win.refresh", enabled while no poll runs.
 class NotificationCentreView : public Gtk::Box {
 public:
     explicit NotificationCentreView(AppContext& context);
@@ -64,6 +66,8 @@ private:
     void close();
 
     NotificationCentreModel model_;
+    WindowActions actions_{*this};
+    Glib::RefPtr<Gio::SimpleAction> refreshAction_;
 
     Gtk::MenuButton bell_;
     Gtk::Overlay bellOverlay_;

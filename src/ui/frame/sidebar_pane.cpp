@@ -107,7 +107,7 @@ void SidebarPane::buildCompose() {
     compose->set_margin_bottom(4);
     compose->set_margin_start(strip_ ? 4 : 12);
     compose->set_margin_end(strip_ ? 4 : 12);
-    compose->signal_clicked().connect([this] { model_.compose(); });
+    setActionName(*compose, "win.compose");
     pack_start(*compose, Gtk::PACK_SHRINK);
 }
 

@@ -17,7 +17,7 @@ namespace quillhaven::ui {
 
 // One rendering of the sidebar: the full sidebar (docked or in the panel) or the icon strip.
 // Built once; refresh() re-marks what is active and open, so a button that was just activated is
-// never destroyed under its own handler.
+// never destroyed under its own handler. Its compose button is the window's "win.compose".
 class SidebarPane : public Gtk::Box {
 public:
     SidebarPane(FrameModel& model, bool strip);

@@ -15,6 +15,7 @@ public:
     explicit InboxToolbar(InboxModel& model);
 
     void render();
+    void focusSearch() { search_.grab_focus(); }
 
 private:
     void onAddressChanged();

@@ -55,6 +55,7 @@ InboxView::InboxView(AppContext& context)
     setUpComposeButton();
     pack_start(heading_, Gtk::PACK_SHRINK);
     pack_start(toolbar_, Gtk::PACK_SHRINK);
+    actions_.add("search", sigc::mem_fun(toolbar_, &InboxToolbar::focusSearch));
     status_.set_xalign(0);
     status_.set_line_wrap(true);
     addClass(status_, "qh-success");

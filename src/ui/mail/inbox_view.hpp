@@ -9,6 +9,7 @@
 
 #include "ui/common/heading_block.hpp"
 #include "ui/common/loading_indicator.hpp"
+#include "ui/common/window_actions.hpp"
 #include "ui/mail/inbox_model.hpp"
 #include "ui/mail/inbox_toolbar.hpp"
 #include "ui/mail/message_list_pane.hpp"
@@ -17,7 +18,7 @@
 namespace quillhaven::ui {
 
 // The Inbox screen: renders an InboxModel and forwards what the user does to it. Hosts the
-// compose dialog for the visit.
+// compose dialog for the visit, and offers the window "win.search" (to the search field).
 class InboxView : public Gtk::Box {
 public:
     explicit InboxView(AppContext& context);
@@ -44,6 +45,7 @@ private:
     // dialog is built in).
     struct Compose;
     std::unique_ptr<Compose> compose_;
+    WindowActions actions_{*this};
     bool updating_ = false;
     bool wide_ = true;
     int listWidth_ = 300;
