@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "host/commands.hpp"
 #include "host/main_window.hpp"
 #include "host/notifier.hpp"
 #include "host/screens.hpp"
@@ -49,6 +50,7 @@ int runApplication() {
     } catch (const Glib::Error& e) {
         fatal("running the application failed: " + std::string(e.what()));
     }
+    installCommands(*app.operator->());
 
     Router router("/");
     ApiClient api(settings::kApiBaseUrl, *store, &router);

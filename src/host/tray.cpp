@@ -3,9 +3,6 @@
 #include <dlfcn.h>
 #include <glib-object.h>
 #include <gtkmm.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
 
 #include <stdexcept>
 
@@ -56,40 +53,6 @@ const IndicatorLibrary& indicatorLibrary() {
     return library;
 }
 
-// The timestamp GTK itself would use for a focus request that no event of ours caused: without
-// one, window managers may refuse to move the focus.
-guint32 focusTime(const Glib::RefPtr<Gdk::Window>& window) {
-#ifdef GDK_WINDOWING_X11
-    if (GDK_IS_X11_DISPLAY(window->get_display()->gobj()))
-        return gdk_x11_display_get_user_time(window->get_display()->gobj());
-#endif
-    return gtk_get_current_event_time();
-}
-
-void focus(const Glib::RefPtr<Gdk::Window>& window) { window->focus(focusTime(window)); }
-
-// The focus can only go to a window that is on screen; a window that was hidden gets it once
-// it is mapped.
-void focusWhenOnScreen(Gtk::Window& window) {
-    auto gdkWindow = window.get_window();
-    if (gdkWindow && !(gdkWindow->get_state() & Gdk::WINDOW_STATE_WITHDRAWN)) {
-        focus(gdkWindow);
-        return;
-    }
-    auto once = std::make_shared<sigc::connection>();
-    *once = window.signal_map_event().connect([&window, once](GdkEventAny*) {
-        // Disconnecting releases this closure: keep what is needed on the stack first.
-        Gtk::Window& mapped = window;
-        const auto connection = once;
-        connection->disconnect();
-        try {
-            if (auto gdkWindow = mapped.get_window()) focus(gdkWindow);
-        } catch (...) {
-        }
-        return false;
-    });
-}
-
 struct TrayItem {
     const char* id;
     const char* label;
@@ -130,24 +93,9 @@ Tray::~Tray() {
 }
 
 void handleTrayMenuEvent(Gtk::Application& app, const std::string& itemId) {
-    if (itemId == "open") {
-        for (Gtk::Window* window : app.get_windows()) {
-            if (window->get_name() != "main" && window->get_role() != "main") continue;
-            // Each step may fail on its own (e.g. the window is being destroyed); neither stops
-            // the other, and the window is neither un-minimised nor moved.
-            try {
-                window->show();
-            } catch (...) {
-            }
-            try {
-                focusWhenOnScreen(*window);
-            } catch (...) {
-            }
-            return;
-        }
-    } else if (itemId == "quit") {
-        app.quit();
-    }
+    // Each item is the application's command of the same name.
+    for (const auto& trayItem : kTrayItems)
+        if (itemId == trayItem.id && app.has_action(itemId)) app.activate_action(itemId);
 }
 
 }  // namespace quillhaven::host

@@ -31,8 +31,8 @@ private:
     void* indicator_ = nullptr;  // AppIndicator*, one reference owned
 };
 
-// Tray menu event handler: "open" shows and focuses the window labelled main (if any),
-// "quit" ends the application with status 0, anything else is ignored.
+// Tray menu event handler: "open" and "quit" run the application's commands of those names (see
+// commands.hpp), anything else is ignored.
 void handleTrayMenuEvent(Gtk::Application& app, const std::string& itemId);
 
 }  // namespace quillhaven::host

@@ -1,4 +1,5 @@
-// The tray menu handler against a real application and windows on the test display.
+// The tray menu handler against a real application, with its commands, and windows on the test
+// display.
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/commands.hpp"
 #include "host/tray.hpp"
 #include "run_loop.hpp"
 
@@ -29,6 +31,7 @@ struct RunResult {
 RunResult runApplication(const std::function<void(Gtk::Application&, Windows&)>& body,
                          const std::function<void(Windows&)>& makeWindows) {
     auto app = Gtk::Application::create("tz.co.quillhaven.HostTest", Gio::APPLICATION_NON_UNIQUE);
+    installCommands(*app.operator->());
     Windows windows;
     bool stillRunning = false;
     sigc::connection afterBody;

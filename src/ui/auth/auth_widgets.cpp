@@ -1,32 +1,17 @@
 #include "ui/auth/auth_widgets.hpp"
 
-#include <gtkmm/stylecontext.h>
 
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
 
-namespace {
-
-// Sizes and spacing of the auth screens; colours come from the theme sheet.
-void installStyles() {
-    installScreenStyles(R"(
-.qh-auth-card { padding: 32px; }
-.qh-auth-title { font-size: 22px; font-weight: bold; }
-.qh-auth-brand-name { font-size: 20px; font-weight: bold; }
-.qh-field-label { font-weight: 600; margin-top: 6px; }
-)", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-}  // namespace
-
 AuthPage::AuthPage() : toTop_(scroller_) {
-    installStyles();
+    installScreenStyles("auth.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    get_style_context()->add_class("qh-auth");
+    addClass(*this, "qh-auth");
     card_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-    card_->get_style_context()->add_class("qh-card");
-    card_->get_style_context()->add_class("qh-auth-card");
+    addClass(*card_, "qh-card");
+    addClass(*card_, "qh-auth-card");
     card_->set_halign(Gtk::ALIGN_CENTER);
     card_->set_valign(Gtk::ALIGN_CENTER);
     card_->set_size_request(420, -1);
@@ -41,7 +26,7 @@ Gtk::Button* makeBrandLink() {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_halign(Gtk::ALIGN_CENTER);
-    button->get_style_context()->add_class("qh-auth-brand");
+    addClass(*button, "qh-auth-brand");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     auto* logo = Gtk::make_managed<Gtk::Image>(packagedImage("logo.png", 40, 40));
     auto* name = makeLabel("Quillhaven", "qh-auth-brand-name");
@@ -57,7 +42,7 @@ Gtk::Label* makeLabel(const std::string& text, const char* styleClass) {
     label->set_xalign(0.0);
     label->set_line_wrap(true);
     label->set_max_width_chars(48);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
+    if (styleClass) addClass(*label, styleClass);
     return label;
 }
 
@@ -80,7 +65,7 @@ void PasswordField::show(bool visible, const std::string& toggleName, const std:
 PasswordField makePasswordField() {
     PasswordField field{};
     field.row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    field.row->get_style_context()->add_class("linked");
+    addClass(*field.row, "linked");
     field.entry = Gtk::make_managed<Gtk::Entry>();
     field.entry->set_visibility(false);
     field.entry->set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);

@@ -2,15 +2,17 @@
 
 #include <atkmm/object.h>
 
+#include "ui/common/widgets.hpp"
+
 namespace quillhaven::ui {
 
 CallbackView::CallbackView(AppContext& context) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(context) {
-    get_style_context()->add_class("qh-auth");
+    addClass(*this, "qh-auth");
     line_ = Gtk::make_managed<Gtk::Label>();
     line_->set_halign(Gtk::ALIGN_CENTER);
     line_->set_valign(Gtk::ALIGN_CENTER);
     line_->set_line_wrap(true);
-    line_->get_style_context()->add_class("dim-label");
+    addClass(*line_, "dim-label");
     pack_start(*line_, Gtk::PACK_EXPAND_WIDGET);
     model_.signalChanged().connect(sigc::mem_fun(*this, &CallbackView::refresh));
     refresh();

@@ -11,22 +11,22 @@
 namespace quillhaven::ui {
 
 EntryView::EntryView(AppContext& context) : model_(context) {
-    get_style_context()->add_class("qh-entry");
+    addClass(*this, "qh-entry");
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     column->set_halign(Gtk::ALIGN_CENTER);
     column->set_valign(Gtk::ALIGN_CENTER);
 
     auto* tile = Gtk::make_managed<Gtk::Box>();
-    tile->get_style_context()->add_class("qh-entry-tile");
+    addClass(*tile, "qh-entry-tile");
     tile->set_halign(Gtk::ALIGN_CENTER);
     auto* logo = Gtk::make_managed<Gtk::Image>(packagedImage("logo.png", 96, 96));
     setAccessible(*logo, "Quillhaven", Atk::ROLE_IMAGE);
     tile->pack_start(*logo, Gtk::PACK_SHRINK);
 
     auto* name = Gtk::make_managed<Gtk::Label>("Quillhaven");
-    name->get_style_context()->add_class("qh-entry-name");
+    addClass(*name, "qh-entry-name");
     auto* tagline = Gtk::make_managed<Gtk::Label>("Email workspace");
-    tagline->get_style_context()->add_class("qh-entry-tagline");
+    addClass(*tagline, "qh-entry-tagline");
 
     // For screen readers only: present in the accessibility tree, never seen.
     auto* inboxLink = Gtk::make_managed<Gtk::LinkButton>(EntryModel::kInboxRoute, "Open Quillhaven Inbox");

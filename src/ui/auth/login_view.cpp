@@ -1,7 +1,5 @@
 #include "ui/auth/login_view.hpp"
 
-#include <sigc++/adaptors/track_obj.h>
-
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
@@ -40,7 +38,7 @@ LoginView::LoginView(AppContext& context) : model_(context) {
     card.pack_start(*error_, Gtk::PACK_SHRINK);
 
     submit_ = Gtk::make_managed<Gtk::Button>();
-    submit_->get_style_context()->add_class("suggested-action");
+    addClass(*submit_, "suggested-action");
     submit_->set_hexpand(true);
     card.pack_start(*submit_, Gtk::PACK_SHRINK);
 
@@ -48,7 +46,7 @@ LoginView::LoginView(AppContext& context) : model_(context) {
     heron->set_image(*Gtk::make_managed<Gtk::Image>(packagedImage("heron-accounts.jpeg", 30, 30)));
     heron->set_always_show_image(true);
     heron->set_image_position(Gtk::POS_LEFT);
-    heron->get_style_context()->add_class("qh-outline");
+    addClass(*heron, "qh-outline");
     card.pack_start(*heron, Gtk::PACK_SHRINK);
     // Google's identity client renders its button into a web page; a native window has no such
     // client, so the Google part stays away as it does when that client fails to load.
@@ -56,10 +54,8 @@ LoginView::LoginView(AppContext& context) : model_(context) {
     card.pack_start(*makeLabel("Use your Quillhaven credentials or continue with Heron Accounts.", "qh-muted"),
                     Gtk::PACK_SHRINK);
 
-    identifier_->signal_changed().connect(
-        sigc::track_obj([this] { model_.setIdentifier(identifier_->get_text()); }, *this));
-    password_.entry->signal_changed().connect(
-        sigc::track_obj([this] { model_.setPassword(password_.entry->get_text()); }, *this));
+    bindEntry(*identifier_, *this, model_, &LoginModel::setIdentifier);
+    bindEntry(*password_.entry, *this, model_, &LoginModel::setPassword);
     identifier_->signal_activate().connect(sigc::mem_fun(*this, &LoginView::onSubmit));
     password_.entry->signal_activate().connect(sigc::mem_fun(*this, &LoginView::onSubmit));
     password_.toggle->signal_clicked().connect(sigc::mem_fun(model_, &LoginModel::togglePasswordVisible));

@@ -1,6 +1,6 @@
 #include "ui/auth/register_view.hpp"
 
-#include <sigc++/adaptors/track_obj.h>
+#include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
 
@@ -41,7 +41,7 @@ RegisterView::RegisterView(AppContext& context) : model_(context) {
     card.pack_start(*error_, Gtk::PACK_SHRINK);
 
     submit_ = Gtk::make_managed<Gtk::Button>();
-    submit_->get_style_context()->add_class("suggested-action");
+    addClass(*submit_, "suggested-action");
     card.pack_start(*submit_, Gtk::PACK_SHRINK);
 
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
@@ -49,14 +49,13 @@ RegisterView::RegisterView(AppContext& context) : model_(context) {
     footer->pack_start(*makeLabel("Already have an account?", "qh-muted"), Gtk::PACK_SHRINK);
     auto* signIn = Gtk::make_managed<Gtk::Button>("Sign in instead");
     signIn->set_relief(Gtk::RELIEF_NONE);
-    signIn->get_style_context()->add_class("qh-link");
+    addClass(*signIn, "qh-link");
     signIn->get_accessible()->set_role(Atk::ROLE_LINK);
     footer->pack_start(*signIn, Gtk::PACK_SHRINK);
     card.pack_start(*footer, Gtk::PACK_SHRINK);
 
     const auto follow = [this](Gtk::Entry& entry, void (RegisterModel::*set)(std::string)) {
-        entry.signal_changed().connect(
-            sigc::track_obj([this, &entry, set] { (model_.*set)(entry.get_text()); }, *this));
+        bindEntry(entry, *this, model_, set);
         entry.signal_activate().connect(sigc::mem_fun(*this, &RegisterView::onSubmit));
     };
     follow(*name_, &RegisterModel::setName);
@@ -91,11 +90,7 @@ void RegisterView::refresh() {
                    RegisterModel::toggleIcon(model_.passwordVisible()));
     confirm_.show(model_.confirmVisible(), RegisterModel::toggleName(model_.confirmVisible()),
                   RegisterModel::toggleIcon(model_.confirmVisible()));
-    auto emailStyle = email_->get_style_context();
-    if (model_.emailInvalid())
-        emailStyle->add_class("error");
-    else
-        emailStyle->remove_class("error");
+    setClass(*email_, "error", model_.emailInvalid());
     showLine(*error_, model_.errorText());
     submit_->set_label(model_.submitLabel());
     submit_->set_sensitive(!model_.busy());

@@ -2,10 +2,12 @@
 
 #include "ui/common/loading_indicator.hpp"
 
+#include "ui/common/widgets.hpp"
+
 namespace quillhaven::ui {
 
 VerifyEmailView::VerifyEmailView(AppContext& context) : model_(context) {
-    get_style_context()->add_class("qh-auth");
+    addClass(*this, "qh-auth");
     add(*Gtk::make_managed<LoadingIndicator>(VerifyEmailModel::kLoadingName), "checking");
 
     auto* page = Gtk::make_managed<AuthPage>();
@@ -16,7 +18,7 @@ VerifyEmailView::VerifyEmailView(AppContext& context) : model_(context) {
     title_ = makeLabel("", "qh-auth-title");
     description_ = makeLabel("", "qh-muted");
     button_ = Gtk::make_managed<Gtk::Button>();
-    button_->get_style_context()->add_class("suggested-action");
+    addClass(*button_, "suggested-action");
     error_ = makeAlertLine();
     status_ = makeStatusLine();
     card.pack_start(*title_, Gtk::PACK_SHRINK);

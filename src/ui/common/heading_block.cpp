@@ -1,37 +1,24 @@
 #include "ui/common/heading_block.hpp"
 
-#include <gtkmm/stylecontext.h>
 
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
 
-namespace {
-
-void installStyles() {
-    // Just below the theme sheet, which has the last word on colours.
-    installScreenStyles(R"(
-.qh-heading { margin-bottom: 16px; }
-.qh-heading-title { font-size: 24px; font-weight: bold; }
-)");
-}
-
-}  // namespace
-
 HeadingBlock::HeadingBlock(const std::string& title, const std::string& description, Gtk::Widget* action)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16), text_(Gtk::ORIENTATION_VERTICAL, 4) {
-    installStyles();
-    get_style_context()->add_class("qh-heading");
+    installScreenStyles("heading_block.css");
+    addClass(*this, "qh-heading");
 
     title_.set_xalign(0);
     title_.set_line_wrap(true);
-    title_.get_style_context()->add_class("qh-heading-title");
+    addClass(title_, "qh-heading-title");
     setAccessible(title_, title, Atk::ROLE_HEADING);
     title_.set_text(title);
 
     description_.set_xalign(0);
     description_.set_line_wrap(true);
-    description_.get_style_context()->add_class("qh-muted");
+    addClass(description_, "qh-muted");
     description_.set_text(description);
     description_.set_no_show_all(description.empty());
 

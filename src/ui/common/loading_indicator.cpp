@@ -2,33 +2,14 @@
 
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/stylecontext.h>
 
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
 
-namespace {
-
-void installStyles() {
-    // Just below the theme sheet, which has the last word on colours.
-    installScreenStyles(R"(
-.qh-loading-pill {
-  border-radius: 9999px;
-  padding: 8px 16px 8px 8px;
-  border: 1px solid alpha(@theme_fg_color, 0.12);
-  background-color: @theme_base_color;
-  box-shadow: 0 2px 8px alpha(black, 0.08);
-}
-.qh-loading-name { font-weight: bold; }
-)");
-}
-
-}  // namespace
-
 LoadingIndicator::LoadingIndicator(const std::string& label)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), pill_(Gtk::ORIENTATION_HORIZONTAL, 10) {
-    installStyles();
+    installScreenStyles("loading_indicator.css");
     set_halign(Gtk::ALIGN_FILL);
     set_valign(Gtk::ALIGN_FILL);
     set_hexpand(true);
@@ -36,21 +17,30 @@ LoadingIndicator::LoadingIndicator(const std::string& label)
     setAccessible(*this, label, Atk::ROLE_STATUSBAR);
     get_accessible()->set_description("Loading");
 
-    pill_.get_style_context()->add_class("qh-loading-pill");
+    addClass(pill_, "qh-loading-pill");
     pill_.set_halign(Gtk::ALIGN_CENTER);
     pill_.set_valign(Gtk::ALIGN_CENTER);
     pill_.set_vexpand(true);
 
     auto* logo = Gtk::make_managed<Gtk::Image>(packagedImage("logo.png", 28, 28));
     auto* name = Gtk::make_managed<Gtk::Label>("Quillhaven");
-    name->get_style_context()->add_class("qh-loading-name");
-    spinner_.start();
+    addClass(*name, "qh-loading-name");
 
     pill_.pack_start(*logo, Gtk::PACK_SHRINK);
     pill_.pack_start(*name, Gtk::PACK_SHRINK);
     pill_.pack_start(spinner_, Gtk::PACK_SHRINK);
     pack_start(pill_, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
+}
+
+void LoadingIndicator::on_map() {
+    Gtk::Box::on_map();
+    spinner_.start();
+}
+
+void LoadingIndicator::on_unmap() {
+    spinner_.stop();
+    Gtk::Box::on_unmap();
 }
 
 }  // namespace quillhaven::ui

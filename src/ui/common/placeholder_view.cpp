@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include "ui/common/widgets.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven::ui {
@@ -12,9 +13,9 @@ PlaceholderView::PlaceholderView(AppContext& context, const std::string& screenN
     set_valign(Gtk::ALIGN_CENTER);
     set_halign(Gtk::ALIGN_CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>(screenName);
-    title->get_style_context()->add_class("qh-placeholder");
+    addClass(*title, "qh-placeholder");
     auto* where = Gtk::make_managed<Gtk::Label>(context.router.current().str());
-    where->get_style_context()->add_class("dim-label");
+    addClass(*where, "dim-label");
     where->set_selectable(true);
     pack_start(*title, Gtk::PACK_SHRINK);
     pack_start(*where, Gtk::PACK_SHRINK);

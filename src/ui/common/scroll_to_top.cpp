@@ -3,7 +3,6 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/image.h>
-#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,29 +15,16 @@ namespace {
 
 constexpr double kDurationUs = 350'000.0;
 
-void installStyles() {
-    // Just below the theme sheet, which has the last word on colours.
-    installScreenStyles(R"(
-button.qh-scroll-top {
-  border-radius: 9999px;
-  min-width: 40px;
-  min-height: 40px;
-  padding: 0;
-  box-shadow: 0 2px 8px alpha(black, 0.18);
-}
-)");
-}
-
 }  // namespace
 
 ScrollToTop::ScrollToTop(Gtk::ScrolledWindow& scroller) : scroller_(scroller), adjustment_(scroller.get_vadjustment()) {
-    installStyles();
+    installScreenStyles("scroll_to_top.css");
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("go-up-symbolic", Gtk::ICON_SIZE_BUTTON);
     add(*icon);
     icon->show();
-    get_style_context()->add_class("qh-scroll-top");
-    get_style_context()->add_class("circular");
+    addClass(*this, "qh-scroll-top");
+    addClass(*this, "circular");
     set_tooltip_text("Scroll to top");
     setAccessible(*this, "Scroll to top");
     set_halign(Gtk::ALIGN_END);

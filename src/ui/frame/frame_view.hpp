@@ -3,17 +3,15 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/image.h>
-#include <gtkmm/label.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "ui/common/scroll_to_top.hpp"
+#include "ui/common/window_actions.hpp"
 #include "ui/core/analytics.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/frame/frame_header.hpp"
 #include "ui/frame/frame_model.hpp"
 
 namespace quillhaven::ui {
@@ -22,7 +20,8 @@ class SidebarPane;
 
 // The frame around every workspace screen: skip link, sidebar (docked, icon strip or slide-over
 // panel), header bar and the scrolling main area. It lives while the user moves between
-// workspace screens; the window hands it each new screen through setContent.
+// workspace screens; the window hands it each new screen through setContent. It offers the
+// window the commands "win.compose", "win.toggle-sidebar" and "win.theme".
 class FrameView : public Gtk::Box {
 public:
     explicit FrameView(AppContext& context, AnalyticsTracker& analytics = noAnalytics());
@@ -42,8 +41,9 @@ protected:
     void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
 private:
-    void buildHeader(AppContext& context);
-    Gtk::Popover* buildAccountMenu();
+    void setUpSkipLink();
+    void setUpMainArea();
+    void setUpPanel();
     void render();
     void renderTheme();
     void updateSkipLink();
@@ -52,6 +52,7 @@ private:
 
     FrameModel model_;
     Preferences& preferences_;
+    WindowActions actions_;
 
     Gtk::Overlay root_;
     Gtk::Button skip_;
@@ -60,17 +61,7 @@ private:
     SidebarPane* full_ = nullptr;
     SidebarPane* strip_ = nullptr;
     Gtk::Box column_;
-
-    Gtk::Box header_;
-    Gtk::Button toggle_;
-    Gtk::Label title_;
-    Gtk::Button theme_;
-    Gtk::Image themeIcon_;
-    Gtk::MenuButton account_;
-    Gtk::Label avatarInitials_;
-    Gtk::Label menuInitials_;
-    Gtk::Label menuName_;
-    Gtk::Label menuContact_;
+    FrameHeader header_;
 
     Gtk::Overlay main_;
     Gtk::ScrolledWindow scroller_;

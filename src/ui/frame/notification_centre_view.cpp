@@ -3,7 +3,6 @@
 #include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
 #include <gtkmm/grid.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -45,15 +44,24 @@ SpinningLogo::SpinningLogo(int size) : size_(size) {
 }
 
 void SpinningLogo::setSpinning(bool spinning) {
-    if (spinning == (tick_ != 0)) return;
-    if (spinning) {
+    if (spinning == spinning_) return;
+    spinning_ = spinning;
+    updateTick();
+    if (!spinning) {
+        angle_ = 0;
+        queue_draw();
+    }
+}
+
+void SpinningLogo::updateTick() {
+    const bool turning = spinning_ && get_mapped();
+    if (turning == (tick_ != 0)) return;
+    if (turning) {
         lastFrame_ = 0;
         tick_ = add_tick_callback(sigc::mem_fun(*this, &SpinningLogo::onTick));
     } else {
         remove_tick_callback(tick_);
         tick_ = 0;
-        angle_ = 0;
-        queue_draw();
     }
 }
 
@@ -65,9 +73,14 @@ bool SpinningLogo::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     return true;
 }
 
+void SpinningLogo::on_map() {
+    Gtk::DrawingArea::on_map();
+    updateTick();
+}
+
 void SpinningLogo::on_unmap() {
-    lastFrame_ = 0;
     Gtk::DrawingArea::on_unmap();
+    updateTick();
 }
 
 bool SpinningLogo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -86,6 +99,7 @@ bool SpinningLogo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 NotificationCentreView::NotificationCentreView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), model_(context) {
     addClass(*this, "qh-notification-centre");
+    refreshAction_ = actions_.add("refresh", sigc::mem_fun(model_, &NotificationCentreModel::refresh));
 
     bellIcon_.set_from_icon_name("preferences-system-notifications-symbolic", Gtk::ICON_SIZE_BUTTON);
     // Room at the top right for the badge, so it sits on the bell's corner instead of over it.
@@ -146,7 +160,7 @@ void NotificationCentreView::buildPanel() {
     refresh_.set_valign(Gtk::ALIGN_CENTER);
     setAccessible(refresh_, NotificationCentreModel::refreshLabel());
     refresh_.set_tooltip_text(NotificationCentreModel::refreshLabel());
-    refresh_.signal_clicked().connect([this] { model_.refresh(); });
+    setActionName(refresh_, "win.refresh");
     head->pack_end(refresh_, Gtk::PACK_SHRINK);
     panel_.pack_start(*head, Gtk::PACK_SHRINK);
     panel_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
@@ -205,7 +219,7 @@ void NotificationCentreView::render() {
     badge_.set_visible(model_.showBadge());
 
     subtitle_.set_text(model_.panelSubtitle());
-    refresh_.set_sensitive(model_.refreshEnabled());
+    refreshAction_->set_enabled(model_.refreshEnabled());
     refreshFace_.set_visible_child(model_.busy() ? "busy" : "idle");
     refreshLogo_.setSpinning(model_.busy());
 

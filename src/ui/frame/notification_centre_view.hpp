@@ -14,6 +14,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
 
+#include "ui/common/window_actions.hpp"
 #include "ui/frame/notification_centre_model.hpp"
 
 namespace quillhaven {
@@ -22,26 +23,31 @@ struct AppContext;
 
 namespace quillhaven::ui {
 
-// The product logo turning in place, for "busy".
+// The product logo turning in place, for "busy". It turns only while it is on screen: off
+// screen its frame clock is left alone.
 class SpinningLogo : public Gtk::DrawingArea {
 public:
     explicit SpinningLogo(int size);
     void setSpinning(bool spinning);
-    bool spinning() const { return tick_ != 0; }
+    bool spinning() const { return spinning_; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_map() override;
     void on_unmap() override;
 
 private:
+    void updateTick();
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     int size_;
     Glib::RefPtr<Gdk::Pixbuf> logo_;
+    bool spinning_ = false;
     double angle_ = 0;
     gint64 lastFrame_ = 0;
     guint tick_ = 0;
 };
 
+// Its refresh button is the window's "win.refresh", enabled while no poll runs.
 class NotificationCentreView : public Gtk::Box {
 public:
     explicit NotificationCentreView(AppContext& context);
@@ -60,6 +66,8 @@ private:
     void close();
 
     NotificationCentreModel model_;
+    WindowActions actions_{*this};
+    Glib::RefPtr<Gio::SimpleAction> refreshAction_;
 
     Gtk::MenuButton bell_;
     Gtk::Overlay bellOverlay_;

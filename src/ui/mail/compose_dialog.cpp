@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <glibmm/main.h>
-#include <gtkmm/stylecontext.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/common/widgets.hpp"
@@ -20,14 +19,6 @@ constexpr int kHeight = 760;
 constexpr const char* kToPlaceholder = "amina@example.com (separate multiple with commas)";
 constexpr const char* kCopiesPlaceholder = "Optional, comma-separated";
 constexpr const char* kScratchId = "scratch";
-
-void markMissing(Gtk::Entry& entry, bool missing) {
-    auto style = entry.get_style_context();
-    if (missing)
-        style->add_class("error");
-    else
-        style->remove_class("error");
-}
 
 }  // namespace
 
@@ -69,7 +60,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     fromNote_.set_text("A verified sending address is required to choose a custom From address.");
     fromNote_.set_xalign(0);
     fromNote_.set_line_wrap(true);
-    fromNote_.get_style_context()->add_class("qh-muted");
+    addClass(fromNote_, "qh-muted");
     fromNote_.set_no_show_all(true);
     fromBox_.pack_start(fromNote_, Gtk::PACK_SHRINK);
     form_.pack_start(fromBox_, Gtk::PACK_SHRINK);
@@ -78,7 +69,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     auto* toRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     toRow->pack_start(*makeCaption("To", to_), Gtk::PACK_EXPAND_WIDGET);
     copiesToggle_.set_relief(Gtk::RELIEF_NONE);
-    copiesToggle_.get_style_context()->add_class("qh-link");
+    addClass(copiesToggle_, "qh-link");
     toRow->pack_end(copiesToggle_, Gtk::PACK_SHRINK);
     auto* toBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     toBox->pack_start(*toRow, Gtk::PACK_SHRINK);
@@ -109,8 +100,8 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     form_.pack_start(templateBox_, Gtk::PACK_SHRINK);
 
     // 6. Template variables.
-    variablesPanel_.get_style_context()->add_class("qh-card");
-    variablesPanel_.get_style_context()->add_class("qh-variables");
+    addClass(variablesPanel_, "qh-card");
+    addClass(variablesPanel_, "qh-variables");
     variablesPanel_.pack_start(*makeText("Fill in the template variables for this message.", "qh-muted"),
                                Gtk::PACK_SHRINK);
     variablesGrid_.set_row_spacing(6);
@@ -154,7 +145,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     chooseFiles_.set_halign(Gtk::ALIGN_START);
     chooseFiles_.set_image_from_icon_name("mail-attachment-symbolic", Gtk::ICON_SIZE_BUTTON);
     chooseFiles_.set_always_show_image(true);
-    chooseFiles_.get_style_context()->add_class("qh-outline");
+    addClass(chooseFiles_, "qh-outline");
     attachBox->pack_start(chooseFiles_, Gtk::PACK_SHRINK);
     attachBox->pack_start(*makeText("Up to 10 files, 20 MB total.", "qh-muted"), Gtk::PACK_SHRINK);
     attachBox->pack_start(attachmentList_, Gtk::PACK_SHRINK);
@@ -169,7 +160,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     get_content_area()->pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 
     // 13. Send.
-    send_.get_style_context()->add_class("suggested-action");
+    addClass(send_, "suggested-action");
     send_.set_halign(Gtk::ALIGN_END);
     send_.set_margin_end(24);
     send_.set_margin_bottom(16);
@@ -181,14 +172,9 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
             if (!rendering_) model_.selectSender(from_.get_active_id());
         },
         *this));
-    to_.signal_changed().connect(sigc::track_obj(
-        [this] {
-            markMissing(to_, false);
-            model_.setTo(to_.get_text());
-        },
-        *this));
-    cc_.signal_changed().connect(sigc::track_obj([this] { model_.setCc(cc_.get_text()); }, *this));
-    bcc_.signal_changed().connect(sigc::track_obj([this] { model_.setBcc(bcc_.get_text()); }, *this));
+    bindEntry(to_, *this, model_, &ComposeModel::setTo);
+    bindEntry(cc_, *this, model_, &ComposeModel::setCc);
+    bindEntry(bcc_, *this, model_, &ComposeModel::setBcc);
     copiesToggle_.signal_clicked().connect(sigc::mem_fun(model_, &ComposeModel::toggleCopies));
     template_.signal_changed().connect(sigc::track_obj(
         [this] {
@@ -198,13 +184,10 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
             model_.chooseTemplate(id == kScratchId ? std::nullopt : std::optional<std::int64_t>(std::stoll(id)));
         },
         *this));
-    subject_.signal_changed().connect(sigc::track_obj(
-        [this] {
-            if (rendering_) return;
-            markMissing(subject_, false);
-            model_.setSubject(subject_.get_text());
-        },
-        *this));
+    bindEntry(subject_, *this, model_, &ComposeModel::setSubject);
+    // A field marked as missing is unmarked by any change of its text.
+    for (Gtk::Entry* entry : {&to_, &subject_})
+        entry->signal_changed().connect(sigc::track_obj([entry] { setClass(*entry, "error", false); }, *this));
     message_.signalChanged().connect(sigc::track_obj(
         [this] {
             if (!rendering_) model_.setText(message_.text());
@@ -239,7 +222,7 @@ ComposeDialog::~ComposeDialog() {
 
 void ComposeDialog::open() {
     model_.clear();
-    for (auto* entry : {&to_, &subject_}) markMissing(*entry, false);
+    for (auto* entry : {&to_, &subject_}) setClass(*entry, "error", false);
     htmlSection_.set_expanded(false);
     scroller_.get_vadjustment()->set_value(0);
     // Never taller or wider than the window it belongs to, so that "Send email" is always in
@@ -341,12 +324,8 @@ void ComposeDialog::renderVariables() {
             caption->set_tooltip_text(name);
             variablesGrid_.attach(*caption, 0, row);
             variablesGrid_.attach(*entry, 1, row);
-            entry->signal_changed().connect(sigc::track_obj(
-                [this, entry, name] {
-                    markMissing(*entry, false);
-                    if (!rendering_) model_.setVariable(name, entry->get_text());
-                },
-                *this, *entry));
+            bindEntry(*entry, *this, [this, name](std::string text) { model_.setVariable(name, std::move(text)); });
+            entry->signal_changed().connect([entry] { setClass(*entry, "error", false); });
             variableEntries_.push_back(entry);
             ++row;
         }
@@ -400,11 +379,11 @@ void ComposeDialog::onSubmit() {
     // Required fields: point at the first empty one instead of sending.
     const std::string missing = model_.missingField();
     if (missing == "to") {
-        markMissing(to_, true);
+        setClass(to_, "error", true);
         return to_.grab_focus();
     }
     if (missing == "subject") {
-        markMissing(subject_, true);
+        setClass(subject_, "error", true);
         return subject_.grab_focus();
     }
     if (missing == "message") return message_.view().grab_focus();
@@ -412,7 +391,7 @@ void ComposeDialog::onSubmit() {
         const std::string name = missing.substr(9);
         for (std::size_t i = 0; i < shownVariables_.size(); ++i)
             if (shownVariables_[i] == name) {
-                markMissing(*variableEntries_[i], true);
+                setClass(*variableEntries_[i], "error", true);
                 variableEntries_[i]->grab_focus();
             }
         return;

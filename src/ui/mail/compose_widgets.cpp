@@ -1,6 +1,5 @@
 #include "ui/mail/compose_widgets.hpp"
 
-#include <gtkmm/stylecontext.h>
 
 #include "ui/common/widgets.hpp"
 
@@ -14,7 +13,7 @@ Gtk::Label* makeText(const std::string& text, const char* styleClass) {
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     // Wrap to the width the layout gives, instead of asking for the whole text on one line.
     label->set_max_width_chars(1);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
+    if (styleClass) addClass(*label, styleClass);
     return label;
 }
 
@@ -30,7 +29,7 @@ Gtk::Label* makeCaption(const std::string& text, Gtk::Widget& field) {
 
 
 MultiLineField::MultiLineField(const std::string& placeholder, int minHeight) {
-    get_style_context()->add_class("qh-multiline");
+    addClass(*this, "qh-multiline");
     view_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     view_.set_left_margin(8);
     view_.set_right_margin(8);
@@ -50,7 +49,7 @@ MultiLineField::MultiLineField(const std::string& placeholder, int minHeight) {
     placeholder_.set_valign(Gtk::ALIGN_START);
     placeholder_.set_margin_start(10);
     placeholder_.set_margin_top(7);
-    placeholder_.get_style_context()->add_class("qh-muted");
+    addClass(placeholder_, "qh-muted");
     placeholder_.set_no_show_all(true);
     add_overlay(placeholder_);
     set_overlay_pass_through(placeholder_, true);
@@ -75,15 +74,7 @@ void MultiLineField::setEditable(bool editable) {
 void MultiLineField::updatePlaceholder() { placeholder_.set_visible(view_.get_buffer()->size() == 0); }
 
 void installMailStyles() {
-    installScreenStyles(R"(
-.qh-field-caption { font-weight: bold; }
-.qh-mail-card { padding: 20px; }
-.qh-card-title { font-size: 17px; font-weight: bold; }
-.qh-dialog-title { font-size: 20px; font-weight: bold; }
-.qh-variables { padding: 12px; }
-.qh-template-row { padding: 12px 0; }
-.qh-template-name { font-weight: bold; }
-)");
+    installScreenStyles("mail_forms.css");
 }
 
 }  // namespace quillhaven::ui::mailform

@@ -4,7 +4,6 @@
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
@@ -19,14 +18,6 @@ using namespace mailform;
 namespace {
 
 constexpr int kCardSpacing = 24;
-
-void markMissing(Gtk::Entry& entry, bool missing) {
-    auto style = entry.get_style_context();
-    if (missing)
-        style->add_class("error");
-    else
-        style->remove_class("error");
-}
 
 Gtk::Button* iconButton(const char* icon, const std::string& name) {
     auto* button = Gtk::make_managed<Gtk::Button>();
@@ -47,7 +38,7 @@ Gtk::Label* clippedLine(const std::string& text, const char* styleClass = nullpt
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_max_width_chars(1);  // the card's width decides, not the text
     label->set_hexpand(true);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
+    if (styleClass) addClass(*label, styleClass);
     return label;
 }
 
@@ -84,15 +75,15 @@ TemplatesView::TemplatesView(AppContext& context)
       htmlBody_("", 140),
       cancel_("Cancel") {
     installMailStyles();
-    get_style_context()->add_class("qh-templates");
+    addClass(*this, "qh-templates");
 
     newTemplate_.set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_BUTTON);
     newTemplate_.set_always_show_image(true);
-    newTemplate_.get_style_context()->add_class("suggested-action");
+    addClass(newTemplate_, "suggested-action");
     pack_start(heading_, Gtk::PACK_SHRINK);
 
     // Saved templates.
-    for (const char* style : {"qh-card", "qh-mail-card"}) listCard_.get_style_context()->add_class(style);
+    for (const char* style : {"qh-card", "qh-mail-card"}) addClass(listCard_, style);
     auto* listTitle = makeText("Saved templates", "qh-card-title");
     setAccessible(*listTitle, "Saved templates", Atk::ROLE_HEADING);
     listCard_.pack_start(*listTitle, Gtk::PACK_SHRINK);
@@ -105,7 +96,7 @@ TemplatesView::TemplatesView(AppContext& context)
     empty_.set_line_wrap(true);
     empty_.set_margin_top(24);
     empty_.set_margin_bottom(24);
-    empty_.get_style_context()->add_class("qh-muted");
+    addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
     listCard_.pack_start(empty_, Gtk::PACK_SHRINK);
     loadingIndicator_.set_no_show_all(true);
@@ -116,9 +107,9 @@ TemplatesView::TemplatesView(AppContext& context)
     listCard_.set_valign(Gtk::ALIGN_START);
 
     // The editor.
-    for (const char* style : {"qh-card", "qh-mail-card"}) editorCard_.get_style_context()->add_class(style);
+    for (const char* style : {"qh-card", "qh-mail-card"}) addClass(editorCard_, style);
     editorTitle_.set_xalign(0);
-    editorTitle_.get_style_context()->add_class("qh-card-title");
+    addClass(editorTitle_, "qh-card-title");
     editorCard_.pack_start(editorTitle_, Gtk::PACK_SHRINK);
     editorCard_.pack_start(
         *makeText("Use placeholders such as {{name}} or {{order_number}} in the subject and body.", "qh-muted"),
@@ -138,8 +129,8 @@ TemplatesView::TemplatesView(AppContext& context)
     htmlSection_.add(htmlBody_);
     editorCard_.pack_start(htmlSection_, Gtk::PACK_SHRINK);
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    submit_.get_style_context()->add_class("suggested-action");
-    cancel_.get_style_context()->add_class("qh-outline");
+    addClass(submit_, "suggested-action");
+    addClass(cancel_, "qh-outline");
     cancel_.set_no_show_all(true);
     buttons->pack_start(submit_, Gtk::PACK_SHRINK);
     buttons->pack_start(cancel_, Gtk::PACK_SHRINK);
@@ -161,18 +152,11 @@ TemplatesView::TemplatesView(AppContext& context)
     submit_.signal_clicked().connect(sigc::mem_fun(*this, &TemplatesView::onSubmit));
     name_.signal_activate().connect(sigc::mem_fun(*this, &TemplatesView::onSubmit));
     subject_.signal_activate().connect(sigc::mem_fun(*this, &TemplatesView::onSubmit));
-    name_.signal_changed().connect(sigc::track_obj(
-        [this] {
-            markMissing(name_, false);
-            if (!rendering_) model_.setName(name_.get_text());
-        },
-        *this));
-    subject_.signal_changed().connect(sigc::track_obj(
-        [this] {
-            markMissing(subject_, false);
-            if (!rendering_) model_.setSubject(subject_.get_text());
-        },
-        *this));
+    bindEntry(name_, *this, model_, &TemplatesModel::setName);
+    bindEntry(subject_, *this, model_, &TemplatesModel::setSubject);
+    // A field marked as missing is unmarked by any change of its text.
+    for (Gtk::Entry* entry : {&name_, &subject_})
+        entry->signal_changed().connect(sigc::track_obj([entry] { setClass(*entry, "error", false); }, *this));
     textBody_.signalChanged().connect(sigc::track_obj(
         [this] {
             if (!rendering_) model_.setTextBody(textBody_.text());
@@ -230,7 +214,7 @@ void TemplatesView::renderList() {
             if (!first) rows_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
             first = false;
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-            row->get_style_context()->add_class("qh-template-row");
+            addClass(*row, "qh-template-row");
             auto* icon = Gtk::make_managed<Gtk::Image>();
             icon->set_from_icon_name("text-x-generic-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
             icon->set_valign(Gtk::ALIGN_START);
@@ -248,7 +232,7 @@ void TemplatesView::renderList() {
             preview->set_ellipsize(Pango::ELLIPSIZE_END);
             preview->set_max_width_chars(1);
             preview->set_hexpand(true);
-            preview->get_style_context()->add_class("qh-muted");
+            addClass(*preview, "qh-muted");
             text->pack_start(*preview, Gtk::PACK_SHRINK);
             text->set_hexpand(true);
             row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
@@ -257,7 +241,7 @@ void TemplatesView::renderList() {
             auto* edit = iconButton("document-edit-symbolic", "Edit " + t.name);
             edit->signal_clicked().connect(sigc::track_obj([this, id] { model_.edit(id); }, *this));
             auto* remove = iconButton("user-trash-symbolic", "Delete " + t.name);
-            remove->get_style_context()->add_class("qh-danger");
+            addClass(*remove, "qh-danger");
             remove->signal_clicked().connect(sigc::track_obj([this, id] { askDelete(id); }, *this));
             row->pack_start(*edit, Gtk::PACK_SHRINK);
             row->pack_start(*remove, Gtk::PACK_SHRINK);
@@ -279,11 +263,11 @@ void TemplatesView::onSubmit() {
     if (model_.busy()) return;
     // Both are required: point at the first one still empty.
     if (model_.name().empty()) {
-        markMissing(name_, true);
+        setClass(name_, "error", true);
         return name_.grab_focus();
     }
     if (model_.subject().empty()) {
-        markMissing(subject_, true);
+        setClass(subject_, "error", true);
         return subject_.grab_focus();
     }
     model_.save();

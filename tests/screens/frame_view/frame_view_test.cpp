@@ -99,8 +99,11 @@ TEST_F(FrameViewTest, NarrowingTheWindowReplacesTheDockedSidebarByTheClosedPanel
     ASSERT_TRUE(runUntil([&] { return frame.get_allocated_width() == 1200 && !frame.dockedSidebarShown(); }));
     EXPECT_FALSE(frame.panelShown());
 
-    // Ctrl+B opens the panel on a narrow window, Escape dismisses it.
-    EXPECT_TRUE(sendKey(window, GDK_KEY_b, GDK_CONTROL_MASK));
+    // The header's toggle opens the panel on a narrow window (its keys are the application's,
+    // see tests/host), Escape dismisses it.
+    auto* toggle = findNamed<Gtk::Button>(frame, "Toggle sidebar");
+    ASSERT_NE(toggle, nullptr);
+    toggle->clicked();
     EXPECT_TRUE(frame.panelShown());
     EXPECT_TRUE(sendKey(window, GDK_KEY_Escape, GdkModifierType(0)));
     EXPECT_FALSE(frame.panelShown());

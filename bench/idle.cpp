@@ -1,0 +1,134 @@
+// Idleness: each screen in turn is shown in the main window, signed in against the stand-in; once
+// it has settled, the main-loop wake-ups and the frame-clock ticks of the window are counted over
+// a stretch of doing nothing. A window at rest wakes only for its timers (the 60 s notification
+// poll, which each fresh window runs once at its start) and never ticks its frame clock.
+//   tests/support/private-display -- build/bench/bench_idle [seconds [route...]]
+// Prints a table; exits with status 1 when any screen ticked at rest.
+
+#include <glib.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/main.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client_under_test.hpp"
+#include "host/main_window.hpp"
+#include "host/screens.hpp"
+#include "standin_process.hpp"
+#include "test_environment.hpp"
+#include "ui/common/theme_css.hpp"
+#include "ui/core/router.hpp"
+
+extern "C" void quillhaven_register_resource(void);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every return from the main context's poll is one wake-up of the process.
+GPollFunc systemPoll = nullptr;
+unsigned long wakeUps = 0;
+
+gint countingPoll(GPollFD* fds, guint count, gint timeout) {
+    const gint result = systemPoll(fds, count, timeout);
+    ++wakeUps;
+    return result;
+}
+
+void count(GdkFrameClock*, gpointer counter) { ++*static_cast<unsigned long*>(counter); }
+
+void runFor(std::chrono::milliseconds span) {
+    bool over = false;
+    g_timeout_add(
+        static_cast<guint>(span.count()),
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &over);
+    while (!over) g_main_context_iteration(nullptr, TRUE);
+}
+
+// Runs the loop until the stand-in has answered everything the screen asked for, then a little
+// longer for what the answers set off (rendering, follow-up requests, transitions).
+void settle(const quillhaven::testing::StandinProcess& standin) {
+    const auto limit = Clock::now() + std::chrono::seconds(20);
+    do {
+        runFor(std::chrono::milliseconds(250));
+    } while (standin.requests()["in_flight"].get<int>() > 0 && Clock::now() < limit);
+    runFor(std::chrono::seconds(2));
+}
+
+struct Result {
+    std::string screen;
+    unsigned long wakeUps;
+    unsigned long ticks;   // frame-clock update phases: animations and tick callbacks
+    unsigned long frames;  // frames drawn
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const quillhaven::testing::PinnedEnvironment environment("bench-idle");
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    Gtk::Main kit(argc, argv);
+    quillhaven_register_resource();
+    auto base = Gtk::CssProvider::create();
+    base->load_from_resource("/quillhaven/css/base.css");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), base,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    quillhaven::testing::StandinProcess standin;
+    const auto session = standin.signInDemo();
+
+    // The screens there are: sign-in, registration, and every workspace route; or those asked for.
+    std::vector<std::string> screens;
+    for (int i = 2; i < argc; ++i) screens.emplace_back(argv[i]);
+    if (screens.empty())
+        for (const quillhaven::RouteInfo& info : quillhaven::routeTable())
+            if (info.framed || info.screen == quillhaven::Screen::Login || info.screen == quillhaven::Screen::Register)
+                screens.emplace_back(info.path);
+
+    systemPoll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, &countingPoll);
+
+    std::vector<Result> results;
+    for (const std::string& route : screens) {
+        // A fresh client and window per screen, as after a start on that route.
+        quillhaven::testing::ClientUnderTest client(route, standin.baseUrl());
+        client.signIn(session.token, session.refreshToken);
+        quillhaven::ui::ThemeCss theme(client.preferences);
+        unsigned long ticks = 0, frames = 0;
+        {
+            quillhaven::host::MainWindow window(client.context, &quillhaven::host::makeScreen);
+            window.show();
+            settle(standin);
+            GdkFrameClock* clock = gdk_window_get_frame_clock(window.get_window()->gobj());
+            const gulong update = g_signal_connect(clock, "update", G_CALLBACK(count), &ticks);
+            const gulong paint = g_signal_connect(clock, "after-paint", G_CALLBACK(count), &frames);
+            const unsigned long before = wakeUps;
+            runFor(std::chrono::seconds(seconds));
+            // The timer that ends the stretch woke the loop once itself.
+            results.push_back({client.router.current().path, wakeUps - before - 1, ticks, frames});
+            g_signal_handler_disconnect(clock, update);
+            g_signal_handler_disconnect(clock, paint);
+        }
+        runFor(std::chrono::milliseconds(200));  // screens left behind go once the loop is idle
+    }
+    g_main_context_set_poll_func(nullptr, systemPoll);
+
+    std::printf("Idle for %d s after settling (signed in, stand-in on loopback)\n", seconds);
+    std::printf("%-24s %10s %18s %14s\n", "screen", "wake-ups", "frame-clock ticks", "frames drawn");
+    bool ticked = false;
+    for (const Result& r : results) {
+        std::printf("%-24s %10lu %18lu %14lu\n", r.screen.c_str(), r.wakeUps, r.ticks, r.frames);
+        ticked = ticked || r.ticks > 0;
+    }
+    return ticked ? 1 : 0;
+}

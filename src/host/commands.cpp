@@ -1,0 +1,88 @@
+#include "host/commands.hpp"
+
+#include <gtkmm.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <memory>
+#include <vector>
+
+namespace quillhaven::host {
+
+namespace {
+
+struct Keys {
+    const char* action;
+    std::vector<Glib::ustring> accelerators;
+};
+
+// Ctrl+B (Cmd+B on keyboards that have it) toggles the sidebar as well as F9.
+const Keys kKeys[] = {
+    {"win.compose", {"<Primary>n"}},
+    {"win.refresh", {"F5", "<Primary>r"}},
+    {"win.toggle-sidebar", {"F9", "<Primary>b", "<Meta>b", "<Super>b"}},
+    {"win.search", {"<Primary>f"}},
+    {"app.quit", {"<Primary>q"}},
+};
+
+// The timestamp GTK itself would use for a focus request that no event of ours caused: without
+// one, window managers may refuse to move the focus.
+guint32 focusTime(const Glib::RefPtr<Gdk::Window>& window) {
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(window->get_display()->gobj()))
+        return gdk_x11_display_get_user_time(window->get_display()->gobj());
+#endif
+    return gtk_get_current_event_time();
+}
+
+void focus(const Glib::RefPtr<Gdk::Window>& window) { window->focus(focusTime(window)); }
+
+// The focus can only go to a window that is on screen; a window that was hidden gets it once
+// it is mapped.
+void focusWhenOnScreen(Gtk::Window& window) {
+    auto gdkWindow = window.get_window();
+    if (gdkWindow && !(gdkWindow->get_state() & Gdk::WINDOW_STATE_WITHDRAWN)) {
+        focus(gdkWindow);
+        return;
+    }
+    auto once = std::make_shared<sigc::connection>();
+    *once = window.signal_map_event().connect([&window, once](GdkEventAny*) {
+        // Disconnecting releases this closure: keep what is needed on the stack first.
+        Gtk::Window& mapped = window;
+        const auto connection = once;
+        connection->disconnect();
+        try {
+            if (auto gdkWindow = mapped.get_window()) focus(gdkWindow);
+        } catch (...) {
+        }
+        return false;
+    });
+}
+
+void openMainWindow(Gtk::Application& app) {
+    for (Gtk::Window* window : app.get_windows()) {
+        if (window->get_name() != "main" && window->get_role() != "main") continue;
+        // Each step may fail on its own (e.g. the window is being destroyed); neither stops the
+        // other, and the window is neither un-minimised nor moved.
+        try {
+            window->show();
+        } catch (...) {
+        }
+        try {
+            focusWhenOnScreen(*window);
+        } catch (...) {
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+void installCommands(Gtk::Application& app) {
+    app.add_action("open", [&app] { openMainWindow(app); });
+    app.add_action("quit", [&app] { app.quit(); });
+    for (const Keys& keys : kKeys) app.set_accels_for_action(keys.action, keys.accelerators);
+}
+
+}  // namespace quillhaven::host

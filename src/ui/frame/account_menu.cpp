@@ -1,0 +1,91 @@
+#include "ui/frame/account_menu.hpp"
+
+#include <gtkmm/box.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/separator.h>
+
+#include "ui/common/widgets.hpp"
+#include "ui/frame/frame_widgets.hpp"
+
+namespace quillhaven::ui {
+
+namespace {
+constexpr int kAccountMenuWidth = 15 * kRem;
+}  // namespace
+
+AccountMenu::AccountMenu(FrameModel& model) : model_(model) {
+    set_relief(Gtk::RELIEF_NONE);
+    set_valign(Gtk::ALIGN_CENTER);
+    remove();  // the default arrow image
+    add(*makeAvatar(avatarInitials_, false));
+    addClass(*this, "qh-account-button");
+    setAccessible(*this, "Account menu");
+    set_direction(Gtk::ARROW_DOWN);
+    set_popover(buildMenu());
+}
+
+Gtk::Popover& AccountMenu::buildMenu() {
+    auto* popover = Gtk::make_managed<Gtk::Popover>(*this);
+    popover->set_position(Gtk::POS_BOTTOM);
+    auto* menu = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    menu->set_size_request(kAccountMenuWidth, -1);
+    addClass(*menu, "qh-account-menu");
+
+    // Who is signed in.
+    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    head->set_margin_top(4);
+    head->set_margin_bottom(6);
+    head->set_margin_start(6);
+    head->set_margin_end(6);
+    head->pack_start(*makeAvatar(menuInitials_, true), Gtk::PACK_SHRINK);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    texts->set_valign(Gtk::ALIGN_CENTER);
+    menuName_.set_xalign(0);
+    menuName_.set_ellipsize(Pango::ELLIPSIZE_END);
+    addClass(menuName_, "qh-breadcrumb-title");
+    menuContact_.set_xalign(0);
+    menuContact_.set_ellipsize(Pango::ELLIPSIZE_END);
+    addClass(menuContact_, "qh-muted");
+    texts->pack_start(menuName_, Gtk::PACK_SHRINK);
+    texts->pack_start(menuContact_, Gtk::PACK_SHRINK);
+    head->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    menu->pack_start(*head, Gtk::PACK_SHRINK);
+    menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+
+    auto* settings = makeRowButton("Account settings", makeIcon("avatar-default-symbolic"), Atk::ROLE_LINK);
+    settings->signal_clicked().connect([this, popover] {
+        popover->popdown();
+        model_.open("/apps/account");
+    });
+    auto* domains = makeRowButton("Domains", makeIcon("emblem-system-symbolic"), Atk::ROLE_LINK);
+    domains->signal_clicked().connect([this, popover] {
+        popover->popdown();
+        model_.open("/apps/domains");
+    });
+    menu->pack_start(*settings, Gtk::PACK_SHRINK);
+    menu->pack_start(*domains, Gtk::PACK_SHRINK);
+    menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+
+    auto* signOut = makeRowButton("Sign out", makeIcon("system-log-out-symbolic"));
+    addClass(*signOut, "qh-error");
+    addClass(*signOut, "qh-sign-out");
+    signOut->signal_clicked().connect([this, popover] {
+        popover->popdown();
+        model_.signOut();
+    });
+    menu->pack_start(*signOut, Gtk::PACK_SHRINK);
+    menu->show_all();
+    popover->add(*menu);
+    return *popover;
+}
+
+void AccountMenu::render() {
+    const std::string initials = model_.initials();
+    avatarInitials_.set_text(initials);
+    menuInitials_.set_text(initials);
+    menuName_.set_text(model_.displayName());
+    menuContact_.set_text(model_.contactLine());
+    menuContact_.set_visible(!model_.contactLine().empty());
+}
+
+}  // namespace quillhaven::ui
