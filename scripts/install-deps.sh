@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # run
   libayatana-appindicator3-1 dbus dbus-x11 at-spi2-core
+  # the error page's heading is an emoji
+  fonts-noto-color-emoji
   # tests: a display, a private session bus, accessibility and fake desktop services
   xvfb xauth x11-utils python3 python3-gi gir1.2-glib-2.0 python3-dbusmock python3-dogtail
   # screenshots in the benchmarks and by hand
