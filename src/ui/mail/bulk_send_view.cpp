@@ -42,6 +42,16 @@ Gtk::Box* tile(const std::string& name, Gtk::Label& value) {
     return box;
 }
 
+// The picker's entry for this id; the empty id is the first entry (no id at all would read as
+// no entry chosen).
+void showChoice(Gtk::ComboBoxText& picker, const std::string& id) {
+    if (id.empty()) {
+        if (picker.get_active_row_number() != 0) picker.set_active(0);
+    } else if (picker.get_active_id() != id) {
+        picker.set_active_id(id);
+    }
+}
+
 }  // namespace
 
 BulkSendView::BulkSendView(AppContext& context)
@@ -63,12 +73,14 @@ BulkSendView::BulkSendView(AppContext& context)
     // The campaign form.
     styleCard(formCard_);
     auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    titleRow->set_valign(Gtk::ALIGN_START);
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("mail-send-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
     titleRow->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* title = makeText("Campaign details", "qh-card-title");
     setAccessible(*title, "Campaign details", Atk::ROLE_HEADING);
-    titleRow->pack_start(*title, Gtk::PACK_SHRINK);
+    title->set_hexpand(true);
+    titleRow->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     formCard_.pack_start(*titleRow, Gtk::PACK_SHRINK);
     formCard_.pack_start(*makeText("Quillhaven sends recipients in API-supported batches and reports accepted and "
                                    "failed totals.",
@@ -79,9 +91,16 @@ BulkSendView::BulkSendView(AppContext& context)
 
     auto* recipientsBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     auto* recipientsCaption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    recipientsCaption->pack_start(*makeCaption("Recipients", recipients_.view()), Gtk::PACK_SHRINK);
+    auto* recipientsLabel = makeCaption("Recipients", recipients_.view());
+    // In a row the caption keeps its words whole.
+    recipientsLabel->set_line_wrap(false);
+    recipientsLabel->set_max_width_chars(-1);
+    recipientsCaption->pack_start(*recipientsLabel, Gtk::PACK_SHRINK);
     addClass(recipientCount_, "qh-muted");
-    recipientsCaption->pack_start(recipientCount_, Gtk::PACK_SHRINK);
+    recipientCount_.set_hexpand(true);
+    recipientCount_.set_xalign(0);
+    import_.set_valign(Gtk::ALIGN_CENTER);
+    recipientsCaption->pack_start(recipientCount_, Gtk::PACK_EXPAND_WIDGET);
     addClass(import_, "qh-outline");
     recipientsCaption->pack_end(import_, Gtk::PACK_SHRINK);
     recipientsBox->pack_start(*recipientsCaption, Gtk::PACK_SHRINK);
@@ -236,8 +255,8 @@ void BulkSendView::renderPickers() {
         for (const auto& t : model_.templates()) template_.append(std::to_string(t.id), t.name);
         shownPickers_ = std::move(key);
     }
-    if (domain_.get_active_id() != model_.domainId()) domain_.set_active_id(model_.domainId());
-    if (template_.get_active_id() != model_.templateId()) template_.set_active_id(model_.templateId());
+    showChoice(domain_, model_.domainId());
+    showChoice(template_, model_.templateId());
     templateRow_.set_visible(!model_.templates().empty());
     if (!model_.templates().empty()) templateRow_.show_all_children();
 }

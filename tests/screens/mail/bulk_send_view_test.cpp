@@ -38,7 +38,9 @@ TEST_F(BulkSendViewTest, BulkSendFormFollowsWhatIsTyped) {
     EXPECT_EQ(domain->get_active_text(), "kilimacoffee.co.tz");
     domain->set_active(0);
     EXPECT_EQ(view->model().domainId(), "");
-    EXPECT_TRUE(findNamed<Gtk::ComboBoxText>(*view, "Campaign template"));
+    auto* templatePicker = findNamed<Gtk::ComboBoxText>(*view, "Campaign template");
+    ASSERT_TRUE(templatePicker);
+    EXPECT_EQ(templatePicker->get_active_text(), "Write campaign content");
 
     auto* zero = submitButton(*view, "Send to 0 recipients");
     ASSERT_TRUE(zero);
@@ -54,11 +56,13 @@ TEST_F(BulkSendViewTest, BulkSendFormFollowsWhatIsTyped) {
     EXPECT_TRUE(two->get_sensitive());
     EXPECT_EQ(view->model().uniqueCountText(), "· 2 unique addresses");
 
-    auto* templatePicker = findNamed<Gtk::ComboBoxText>(*view, "Campaign template");
     templatePicker->set_active(1);
     EXPECT_FALSE(findNamed<Gtk::Entry>(*view, "Subject")->get_sensitive());
     EXPECT_TRUE(findNamed<Gtk::Entry>(*view, "order_number"));
     EXPECT_FALSE(two->get_sensitive());  // its variables are still empty
+    templatePicker->set_active(0);
+    EXPECT_EQ(findNamed<Gtk::Entry>(*view, "Subject")->get_text(), "");
+    EXPECT_EQ(templatePicker->get_active_text(), "Write campaign content");
 }
 
 }  // namespace
