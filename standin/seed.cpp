@@ -299,13 +299,14 @@ void seedDemoData(Database& db, const Options& options) {
         {"Quotation: Arabica AA for Arusha Hotels", "juma.mushi@arushahotels.co.tz", "sent", nullptr, 20 * kHour},
         {"Sample roast for the new season", "mariam.said@bounce.test", "failed",
          "550 5.1.2 Host unknown: bounce.test does not accept mail.", 2 * kDay, "failed", "RECIPIENT_REJECTED"},
-        {"Kilima Coffee price list – February", "orders@mbeyagrocers.co.tz", "failed",
-         "550 5.1.1 mailbox unavailable", 4 * kDay},
+        {"Kilima Coffee price list – February", "orders@mbeyagrocers.co.tz", "failed", "550 5.1.1 mailbox unavailable",
+         4 * kDay},
     };
     for (const auto& item : sent) {
-        db.prepare("INSERT INTO outbound_emails (user_id, from_address, subject, text_body, category, status, "
-                   "error_code, created_at) VALUES (?1, 'sales@kilimacoffee.co.tz', ?2, 'Please find the details below.', "
-                   "'transactional', ?3, ?4, ?5)")
+        db.prepare(
+              "INSERT INTO outbound_emails (user_id, from_address, subject, text_body, category, status, "
+              "error_code, created_at) VALUES (?1, 'sales@kilimacoffee.co.tz', ?2, 'Please find the details below.', "
+              "'transactional', ?3, ?4, ?5)")
             .bindAll(user, item.subject, item.messageStatus,
                      item.errorCode ? std::optional<std::string>(item.errorCode) : std::nullopt, now - item.age)
             .run();

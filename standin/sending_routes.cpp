@@ -308,8 +308,10 @@ Reply sendBatch(Database& db, const Options& options, Request& request) {
         const Json variables = body.value("variables", Json::object());
         if (!variables.is_object()) throw ApiFailure(422, "variables must be an object.", "VALIDATION_ERROR");
         subject = fillPlaceholders(stored["subject"].get<std::string>(), variables);
-        if (stored["text_body"].is_string()) textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
-        if (stored["html_body"].is_string()) htmlBody = fillPlaceholders(stored["html_body"].get<std::string>(), variables);
+        if (stored["text_body"].is_string())
+            textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
+        if (stored["html_body"].is_string())
+            htmlBody = fillPlaceholders(stored["html_body"].get<std::string>(), variables);
     } else {
         subject = requiredText(body, "subject", "Enter a subject.");
         textBody = bodyField(body, "text_body");
@@ -322,16 +324,16 @@ Reply sendBatch(Database& db, const Options& options, Request& request) {
         const auto domainId = intField(body, "from_domain_id");
         auto domain = db.prepare("SELECT domain, status FROM sending_domains WHERE id = ?1 AND user_id = ?2");
         domain.bindAll(domainId.value_or(0), request.userId);
-        if (!domainId || !domain.step())
-            throw ApiFailure(422, "Choose one of your sending domains.", "INVALID_SENDER");
+        if (!domainId || !domain.step()) throw ApiFailure(422, "Choose one of your sending domains.", "INVALID_SENDER");
         if (domain.getText(1) != "verified")
-            throw ApiFailure(422, "The sending domain " + domain.getText(0) + " is not verified yet.", "DOMAIN_NOT_VERIFIED");
+            throw ApiFailure(422, "The sending domain " + domain.getText(0) + " is not verified yet.",
+                             "DOMAIN_NOT_VERIFIED");
         fromAddress = "no-reply@" + lowerAscii(domain.getText(0));
     }
 
     // The unsubscribe footer every campaign message carries.
-    const std::string footer = "\n\n--\nTo stop receiving these messages, unsubscribe: https://" +
-                               options.defaultMailDomain + "/unsubscribe";
+    const std::string footer =
+        "\n\n--\nTo stop receiving these messages, unsubscribe: https://" + options.defaultMailDomain + "/unsubscribe";
     if (textBody) *textBody += footer;
 
     const int64_t now = nowSeconds();
@@ -341,13 +343,16 @@ Reply sendBatch(Database& db, const Options& options, Request& request) {
         const auto [status, code] = deliveryOutcome(recipient);
         const bool accepted = status == "sent";
         // A refused recipient fails its own message as a whole: the campaign names no one else there.
-        db.prepare("INSERT INTO outbound_emails (user_id, template_id, from_address, subject, text_body, "
-                   "html_body, category, status, error_code, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'bulk', ?7, ?8, ?9)")
-            .bindAll(request.userId, templateId, fromAddress, subject, textBody, htmlBody,
-                     accepted ? "sent" : "failed", accepted ? std::nullopt : std::optional<std::string>("RECIPIENT_REJECTED"), now)
+        db.prepare(
+              "INSERT INTO outbound_emails (user_id, template_id, from_address, subject, text_body, "
+              "html_body, category, status, error_code, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'bulk', ?7, ?8, "
+              "?9)")
+            .bindAll(request.userId, templateId, fromAddress, subject, textBody, htmlBody, accepted ? "sent" : "failed",
+                     accepted ? std::nullopt : std::optional<std::string>("RECIPIENT_REJECTED"), now)
             .run();
-        db.prepare("INSERT INTO outbound_recipients (email_id, kind, recipient, status, provider_code) "
-                   "VALUES (?1, 'to', ?2, ?3, ?4)")
+        db.prepare(
+              "INSERT INTO outbound_recipients (email_id, kind, recipient, status, provider_code) "
+              "VALUES (?1, 'to', ?2, ?3, ?4)")
             .bindAll(db.lastInsertId(), recipient, status, code)
             .run();
         ++(accepted ? sent : failed);

@@ -289,8 +289,10 @@ TEST_F(MailTest, TemplatesCanBeCreatedChangedAndDeleted) {
 TEST_F(MailTest, SentMailPagesNewestFirstWithRefusedRecipients) {
     // Enough messages for two pages of 20.
     for (int i = 0; i < 21; ++i)
-        ASSERT_EQ(send({{"to", {"neema@dukalamaua.co.tz"}}, {"subject", "Bei " + std::to_string(i)},
-                        {"text_body", "Habari"}})["success"], true);
+        ASSERT_EQ(send({{"to", {"neema@dukalamaua.co.tz"}},
+                        {"subject", "Bei " + std::to_string(i)},
+                        {"text_body", "Habari"}})["success"],
+                  true);
     const Json first = page("/api/outbound/emails?page=1&per_page=20");
     const Json second = page("/api/outbound/emails?page=2&per_page=20");
     EXPECT_EQ(first["data"].size(), 20u);
@@ -324,8 +326,10 @@ TEST_F(MailTest, SentMailPagesNewestFirstWithRefusedRecipients) {
 
 TEST_F(MailTest, CampaignsAreValidatedAsAWhole) {
     const int64_t pending = data("/api/domains/")[1]["id"];
-    const Json valid = {{"to", {"juma.mushi@arushahotels.co.tz"}}, {"subject", "Bei mpya"},
-                        {"text_body", "Habari"}, {"category", "bulk"}};
+    const Json valid = {{"to", {"juma.mushi@arushahotels.co.tz"}},
+                        {"subject", "Bei mpya"},
+                        {"text_body", "Habari"},
+                        {"category", "bulk"}};
     Json tooMany = Json::array();
     for (int i = 0; i <= 10000; ++i) tooMany.push_back("r" + std::to_string(i) + "@arushahotels.co.tz");
     struct Case {
@@ -338,15 +342,21 @@ TEST_F(MailTest, CampaignsAreValidatedAsAWhole) {
         {"no recipient", {{"to", Json::array()}}, 422, "Add at least one recipient."},
         {"recipients not a list", {{"to", "juma@arushahotels.co.tz"}}, 422, "to must be a list of addresses."},
         {"too many recipients", {{"to", tooMany}}, 422, "A campaign can go to at most 10,000 recipients."},
-        {"bad recipient", {{"to", {"juma@arushahotels.co.tz", "\"Juma\" <juma@arushahotels.co.tz>"}}}, 422,
+        {"bad recipient",
+         {{"to", {"juma@arushahotels.co.tz", "\"Juma\" <juma@arushahotels.co.tz>"}}},
+         422,
          "\"Juma\" <juma@arushahotels.co.tz> is not a valid email address."},
         {"unknown template", {{"template_id", 999999}, {"variables", Json::object()}}, 404, "Template not found."},
-        {"missing variable", {{"template_id", 1}, {"variables", {{"name", "Juma"}}}}, 422,
+        {"missing variable",
+         {{"template_id", 1}, {"variables", {{"name", "Juma"}}}},
+         422,
          "Enter a value for the template variable order_number."},
         {"no subject", {{"subject", " "}}, 422, "Enter a subject."},
         {"no message", {{"text_body", ""}}, 422, "Write a message before sending."},
         {"unknown domain", {{"from_domain_id", 999999}}, 422, "Choose one of your sending domains."},
-        {"unverified domain", {{"from_domain_id", pending}}, 422,
+        {"unverified domain",
+         {{"from_domain_id", pending}},
+         422,
          "The sending domain safarilogistics.co.tz is not verified yet."},
         {"not a campaign", {{"category", "transactional"}}, 422, "category must be \"bulk\" for a campaign."},
     };
@@ -366,15 +376,16 @@ TEST_F(MailTest, CampaignsAreValidatedAsAWhole) {
 TEST_F(MailTest, CampaignStoresOneMessagePerRecipientAndCountsOutcomes) {
     const int64_t verified = data("/api/domains/")[0]["id"];
     const int64_t before = page("/api/outbound/emails?per_page=1")["pagination"]["total"];
-    const Json answer = standin->post("/api/outbound/emails/batch",
-                                      {{"to", {"juma.mushi@arushahotels.co.tz", "mariam.said@bounce.test",
-                                               "neema@dukalamaua.co.tz"}},
-                                       {"template_id", 1},
-                                       {"variables", {{"name", "Mteja"}, {"order_number", "KC-77"}, {"delivery_days", "3"}}},
-                                       {"category", "bulk"},
-                                       {"from_domain_id", verified}},
-                                      token)
-                            .json;
+    const Json answer =
+        standin
+            ->post("/api/outbound/emails/batch",
+                   {{"to", {"juma.mushi@arushahotels.co.tz", "mariam.said@bounce.test", "neema@dukalamaua.co.tz"}},
+                    {"template_id", 1},
+                    {"variables", {{"name", "Mteja"}, {"order_number", "KC-77"}, {"delivery_days", "3"}}},
+                    {"category", "bulk"},
+                    {"from_domain_id", verified}},
+                   token)
+            .json;
     ASSERT_EQ(answer["success"], true) << answer.dump();
     EXPECT_EQ(answer["data"], (Json{{"total", 3}, {"sent", 2}, {"failed", 1}}));
 
@@ -395,8 +406,9 @@ TEST_F(MailTest, CampaignStoresOneMessagePerRecipientAndCountsOutcomes) {
     // 10,000 recipients travel in one request.
     Json many = Json::array();
     for (int i = 0; i < 10000; ++i) many.push_back("mteja" + std::to_string(i) + "@arushahotels.co.tz");
-    const auto big = standin->post("/api/outbound/emails/batch",
-                                   {{"to", many}, {"subject", "Bei"}, {"text_body", "Habari"}, {"category", "bulk"}}, token);
+    const auto big =
+        standin->post("/api/outbound/emails/batch",
+                      {{"to", many}, {"subject", "Bei"}, {"text_body", "Habari"}, {"category", "bulk"}}, token);
     ASSERT_TRUE(big.ok()) << big.body.substr(0, 300);
     EXPECT_EQ(big.json["data"], (Json{{"total", 10000}, {"sent", 10000}, {"failed", 0}}));
 }

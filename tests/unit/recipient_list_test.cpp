@@ -1,12 +1,12 @@
 #include "ui/mail/recipient_list.hpp"
-#include "ui/mail/recipient_import.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <string>
 #include <vector>
+
+#include "ui/mail/recipient_import.hpp"
 
 using quillhaven::mail::invalidRecipientsText;
 using quillhaven::mail::looksLikeAddress;
@@ -24,29 +24,44 @@ TEST(RecipientList, SplitsTrimsDeduplicatesAndReportsWhatIsNoAddress) {
     } cases[] = {
         {"empty", "", {}, {}},
         {"only separators", " \n\n ,;; \t\r\n", {}, {}},
-        {"every separator in any mix", "a@x.tz\nb@x.tz,c@x.tz;d@x.tz e@x.tz\t\tf@x.tz ,; \r\ng@x.tz",
-         {"a@x.tz", "b@x.tz", "c@x.tz", "d@x.tz", "e@x.tz", "f@x.tz", "g@x.tz"}, {}},
+        {"every separator in any mix",
+         "a@x.tz\nb@x.tz,c@x.tz;d@x.tz e@x.tz\t\tf@x.tz ,; \r\ng@x.tz",
+         {"a@x.tz", "b@x.tz", "c@x.tz", "d@x.tz", "e@x.tz", "f@x.tz", "g@x.tz"},
+         {}},
         {"blank lines and padding", "\n\n   amina@x.tz   \n\n\n  juma@y.tz\n\n", {"amina@x.tz", "juma@y.tz"}, {}},
         {"exact duplicates keep the first", "b@x.tz a@x.tz b@x.tz a@x.tz c@x.tz", {"b@x.tz", "a@x.tz", "c@x.tz"}, {}},
         {"duplicates differing in letter case keep the first spelling",
-         "Amina@X.tz\namina@x.tz\nAMINA@x.TZ", {"Amina@X.tz"}, {}},
+         "Amina@X.tz\namina@x.tz\nAMINA@x.TZ",
+         {"Amina@X.tz"},
+         {}},
         {"display name with angle brackets", "\"Amina\" <amina@x.tz>", {"amina@x.tz"}, {}},
-        {"quoted name with separators inside", "\"Mwakyusa, Amina; CEO\" <amina@x.tz>, juma@y.tz",
-         {"amina@x.tz", "juma@y.tz"}, {}},
+        {"quoted name with separators inside",
+         "\"Mwakyusa, Amina; CEO\" <amina@x.tz>, juma@y.tz",
+         {"amina@x.tz", "juma@y.tz"},
+         {}},
         {"bare display name", "Amina Mwakyusa <amina@x.tz>; Juma <juma@y.tz>", {"amina@x.tz", "juma@y.tz"}, {}},
-        {"address before a named one on the same line", "juma@y.tz Amina <amina@x.tz>", {"juma@y.tz", "amina@x.tz"}, {}},
+        {"address before a named one on the same line",
+         "juma@y.tz Amina <amina@x.tz>",
+         {"juma@y.tz", "amina@x.tz"},
+         {}},
         {"named and plain duplicates", "amina@x.tz\n\"Amina\" <Amina@x.tz>", {"amina@x.tz"}, {}},
         {"angle address glued to a name", "Amina<amina@x.tz>", {"amina@x.tz"}, {}},
         {"name without an address", "\"Amina\" juma@y.tz", {"juma@y.tz"}, {"\"Amina\""}},
-        {"words that are not addresses", "amina@x.tz hello bob@ @x.tz a@b a@@x.tz",
-         {"amina@x.tz"}, {"hello", "bob@", "@x.tz", "a@b", "a@@x.tz"}},
+        {"words that are not addresses",
+         "amina@x.tz hello bob@ @x.tz a@b a@@x.tz",
+         {"amina@x.tz"},
+         {"hello", "bob@", "@x.tz", "a@b", "a@@x.tz"}},
         {"unclosed angle bracket", "<amina@x.tz", {}, {"<amina@x.tz"}},
         {"empty angle brackets", "Amina < >", {}, {"< >"}},
         {"invalid pieces reported once", "oops oops oops", {}, {"oops"}},
-        {"non-ASCII local parts pass as they are", "amína@x.tz\nшкола@пример.рф\nAMÍNA@x.tz",
-         {"amína@x.tz", "школа@пример.рф", "AMÍNA@x.tz"}, {}},
-        {"dots in the wrong places", ".a@x.tz a.@x.tz a..b@x.tz a@x..tz a@.x.tz a@x.tz.",
-         {}, {".a@x.tz", "a.@x.tz", "a..b@x.tz", "a@x..tz", "a@.x.tz", "a@x.tz."}},
+        {"non-ASCII local parts pass as they are",
+         "amína@x.tz\nшкола@пример.рф\nAMÍNA@x.tz",
+         {"amína@x.tz", "школа@пример.рф", "AMÍNA@x.tz"},
+         {}},
+        {"dots in the wrong places",
+         ".a@x.tz a.@x.tz a..b@x.tz a@x..tz a@.x.tz a@x.tz.",
+         {},
+         {".a@x.tz", "a.@x.tz", "a..b@x.tz", "a@x..tz", "a@.x.tz", "a@x.tz."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,19 +137,33 @@ TEST(RecipientImport, EmailColumnElseFirstColumnWithOrWithoutHeader) {
     } cases[] = {
         {"plain list", "amina@x.tz\njuma@y.tz\n", {"amina@x.tz", "juma@y.tz"}, ""},
         {"CRLF and blank lines", "\r\namina@x.tz\r\n\r\n juma@y.tz \r\n", {"amina@x.tz", "juma@y.tz"}, ""},
-        {"email column by name", "Name,Email,City\nAmina,amina@x.tz,Arusha\n\"Mushi, Juma\",juma@y.tz,Moshi\n",
-         {"amina@x.tz", "juma@y.tz"}, ""},
+        {"email column by name",
+         "Name,Email,City\nAmina,amina@x.tz,Arusha\n\"Mushi, Juma\",juma@y.tz,Moshi\n",
+         {"amina@x.tz", "juma@y.tz"},
+         ""},
         {"header names e-mail in capitals", "NAME;E-MAIL\nAmina;amina@x.tz\n", {"amina@x.tz"}, ""},
         {"other header: first column", "address,name\namina@x.tz,Amina\n", {"amina@x.tz"}, ""},
         {"no header: first column", "amina@x.tz,Amina\njuma@y.tz,Juma\n", {"amina@x.tz", "juma@y.tz"}, ""},
         {"quoted field with doubled quotes", "email\n\"\"\"Amina\"\" <amina@x.tz>\"\n", {"\"Amina\" <amina@x.tz>"}, ""},
         {"short rows are skipped", "name,email\nAmina\nJuma,juma@y.tz\n", {"juma@y.tz"}, ""},
-        {"byte order mark", "\xEF\xBB\xBF" "email\namina@x.tz\n", {"amina@x.tz"}, ""},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "email\namina@x.tz\n",
+         {"amina@x.tz"},
+         ""},
         {"header only", "email\n", {}, "This file holds no recipients."},
         {"empty", "", {}, "This file holds no recipients."},
-        {"binary", std::string("PK\x03\x04\0\0", 6), {}, "This file is not a text file. Choose a CSV or text file of addresses."},
-        {"not UTF-8", "amina@x.tz\n\xff\xfe\n", {}, "This file is not a text file. Choose a CSV or text file of addresses."},
-        {"oversized", std::string(5 * 1024 * 1024 + 1, 'a'), {},
+        {"binary",
+         std::string("PK\x03\x04\0\0", 6),
+         {},
+         "This file is not a text file. Choose a CSV or text file of addresses."},
+        {"not UTF-8",
+         "amina@x.tz\n\xff\xfe\n",
+         {},
+         "This file is not a text file. Choose a CSV or text file of addresses."},
+        {"oversized",
+         std::string(5 * 1024 * 1024 + 1, 'a'),
+         {},
          "This file is larger than 5 MB. Choose a smaller list of recipients."},
     };
     for (const auto& c : cases) {

@@ -168,7 +168,8 @@ void BulkSendModel::submit() {
 }
 
 Task<void> BulkSendModel::runSubmit(BatchSendRequest request) {
-    Outcome<BatchSendResult> got = co_await attempt(service::sendBatch(context_.api, std::move(request)), kSubmitFailedText);
+    Outcome<BatchSendResult> got =
+        co_await attempt(service::sendBatch(context_.api, std::move(request)), kSubmitFailedText);
     // The form keeps everything either way, so the same campaign can be sent again.
     if (got)
         result_ = *got;

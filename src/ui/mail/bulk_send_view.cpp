@@ -120,9 +120,10 @@ BulkSendView::BulkSendView(AppContext& context)
 
     formCard_.pack_start(*labelled("Subject", subject_, subject_), Gtk::PACK_SHRINK);
     formCard_.pack_start(*labelled("Message", message_.view(), message_), Gtk::PACK_SHRINK);
-    auto* note = makeText("Bulk emails are categorized as campaigns and include the API’s unsubscribe footer and "
-                          "list-unsubscribe headers.",
-                          "qh-muted");
+    auto* note = makeText(
+        "Bulk emails are categorized as campaigns and include the API’s unsubscribe footer and "
+        "list-unsubscribe headers.",
+        "qh-muted");
     note->set_line_wrap(true);
     formCard_.pack_start(*note, Gtk::PACK_SHRINK);
 
@@ -194,7 +195,8 @@ BulkSendView::~BulkSendView() {
 
 void BulkSendView::chooseImportFile() {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    importDialog_ = Gtk::FileChooserNative::create("Import recipients", Gtk::FILE_CHOOSER_ACTION_OPEN, "Import", "Cancel");
+    importDialog_ =
+        Gtk::FileChooserNative::create("Import recipients", Gtk::FILE_CHOOSER_ACTION_OPEN, "Import", "Cancel");
     if (window && window->get_is_toplevel()) importDialog_->set_transient_for(*window);
     auto lists = Gtk::FileFilter::create();
     lists->set_name("CSV and text files");

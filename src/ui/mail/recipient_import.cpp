@@ -30,7 +30,7 @@ std::vector<std::vector<std::string>> csvRows(std::string_view text) {
     const std::string_view firstLine = text.substr(0, firstLineEnd);
     const char separator =
         std::count(firstLine.begin(), firstLine.end(), ';') > std::count(firstLine.begin(), firstLine.end(), ',') ? ';'
-                                                                                                                   : ',';
+                                                                                                                  : ',';
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> row;
     std::string field;

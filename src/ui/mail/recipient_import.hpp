@@ -11,8 +11,10 @@
 namespace quillhaven::mail {
 
 inline constexpr std::size_t kRecipientFileLimit = 5 * 1024 * 1024;  // bytes
-inline constexpr const char* kRecipientFileTooLarge = "This file is larger than 5 MB. Choose a smaller list of recipients.";
-inline constexpr const char* kRecipientFileNotText = "This file is not a text file. Choose a CSV or text file of addresses.";
+inline constexpr const char* kRecipientFileTooLarge =
+    "This file is larger than 5 MB. Choose a smaller list of recipients.";
+inline constexpr const char* kRecipientFileNotText =
+    "This file is not a text file. Choose a CSV or text file of addresses.";
 inline constexpr const char* kRecipientFileUnreadable = "Could not read this file.";
 inline constexpr const char* kRecipientFileEmpty = "This file holds no recipients.";
 

@@ -122,7 +122,8 @@ RecipientList parseRecipients(std::string_view text) {
             const std::string_view inner = text.substr(i + 1, end - i - 1);
             // What came before it in the entry is its display name, except for plain addresses.
             for (const Token& t : pending)
-                if (t.kind == Token::Kind::Word && t.text.find('@') != std::string_view::npos) collector.address(t.text);
+                if (t.kind == Token::Kind::Word && t.text.find('@') != std::string_view::npos)
+                    collector.address(t.text);
             pending.clear();
             if (trimmedView(inner).empty())
                 collector.invalidPiece(text.substr(i, end - i + 1));
@@ -131,8 +132,7 @@ RecipientList parseRecipients(std::string_view text) {
             i = end + 1;
         } else {
             std::size_t end = i;
-            while (end < text.size() && !isSeparator(text[end]) && text[end] != '"' &&
-                   !(text[end] == '<' && end > i))
+            while (end < text.size() && !isSeparator(text[end]) && text[end] != '"' && !(text[end] == '<' && end > i))
                 ++end;
             pending.push_back({Token::Kind::Word, text.substr(i, end - i), {}});
             i = end;

@@ -63,8 +63,7 @@ void SentModel::showDetails(std::int64_t id) {
 }
 
 Task<void> SentModel::runDetails(std::int64_t id) {
-    Outcome<DeliveryDetails> got =
-        co_await attempt(service::deliveryDetails(context_.api, id), kDetailsFailedText);
+    Outcome<DeliveryDetails> got = co_await attempt(service::deliveryDetails(context_.api, id), kDetailsFailedText);
     if (got)
         details_ = std::move(*got);
     else

@@ -35,7 +35,9 @@ void submitted(BulkSendModel& model) {
 }
 
 json newestSent(int count) {
-    return sendingStandin().get("/api/outbound/emails?page=1&per_page=" + std::to_string(count), sendingToken()).json["data"];
+    return sendingStandin()
+        .get("/api/outbound/emails?page=1&per_page=" + std::to_string(count), sendingToken())
+        .json["data"];
 }
 
 TEST_F(BulkSendModelTest, OffersOnlyVerifiedDomainsAndChoosesTheFirst) {
@@ -63,7 +65,9 @@ TEST_F(BulkSendModelTest, WithoutATokenNothingIsAsked) {
 }
 
 TEST_F(BulkSendModelTest, AFailedLoadLeavesOnlyTheDefaultSenderAndNoTemplate) {
-    sendingStandin().addFault({{"path_prefix", "/api/outbound/templates"}, {"count", 1}, {"status", 503},
+    sendingStandin().addFault({{"path_prefix", "/api/outbound/templates"},
+                               {"count", 1},
+                               {"status", 503},
                                {"message", "Templates are resting."}});
     Client client("/apps/bulk-send");
     BulkSendModel model(client.context);
@@ -86,7 +90,8 @@ TEST_F(BulkSendModelTest, CountsAndTheButtonFollowTheRecipientsAndContent) {
     } cases[] = {
         {"", "Bei", "Habari", "· 0 unique addresses", "Send to 0 recipients", false, ""},
         {"amina@x.tz", "Bei", "Habari", "· 1 unique addresses", "Send to 1 recipient", true, ""},
-        {"amina@x.tz\namina@x.tz, juma@y.tz", "Bei", "Habari", "· 2 unique addresses", "Send to 2 recipients", true, ""},
+        {"amina@x.tz\namina@x.tz, juma@y.tz", "Bei", "Habari", "· 2 unique addresses", "Send to 2 recipients", true,
+         ""},
         {"amina@x.tz", "  ", "Habari", "· 1 unique addresses", "Send to 1 recipient", false, ""},
         {"amina@x.tz", "Bei", " \n ", "· 1 unique addresses", "Send to 1 recipient", false, ""},
         {"amina@x.tz Amina", "Bei", "Habari", "· 1 unique addresses", "Send to 1 recipient", false,
@@ -108,7 +113,8 @@ TEST_F(BulkSendModelTest, TypedCampaignIsSubmittedAndTheFormKept) {
     Client client("/apps/bulk-send");
     BulkSendModel model(client.context);
     loaded(model);
-    const std::string text = "juma.mushi@arushahotels.co.tz\n\"Mariam\" <mariam.said@bounce.test>; Juma.Mushi@ArushaHotels.co.tz";
+    const std::string text =
+        "juma.mushi@arushahotels.co.tz\n\"Mariam\" <mariam.said@bounce.test>; Juma.Mushi@ArushaHotels.co.tz";
     model.setRecipientsText(text);
     model.setSubject("Bei mpya ya kahawa");
     model.setMessage("Habari,\nbei mpya zimeambatishwa.");
@@ -234,7 +240,8 @@ TEST(BulkSendRequestBody, KeysInOrderForEitherContentAndSender) {
             reply.body = R"({"success":true,"data":[{"id":7,"domain":"kilimacoffee.co.tz","status":"verified"},)"
                          R"({"id":8,"domain":"safari.co.tz","status":"pending"}]})";
         else if (r.path == "/api/outbound/templates")
-            reply.body = R"({"success":true,"data":[{"id":3,"name":"Offer","subject":"Hi {{name}}","text_body":"{{code}}"}]})";
+            reply.body =
+                R"({"success":true,"data":[{"id":3,"name":"Offer","subject":"Hi {{name}}","text_body":"{{code}}"}]})";
         else
             reply.body = R"({"success":true,"data":{"total":1,"sent":1,"failed":0}})";
         return reply;
@@ -250,10 +257,13 @@ TEST(BulkSendRequestBody, KeysInOrderForEitherContentAndSender) {
         std::string domain, templ;
         std::string body;
     } cases[] = {
-        {"7", "", R"({"to":["b@x.tz","a@x.tz"],"subject":" Bei ","text_body":"Habari","category":"bulk","from_domain_id":7})"},
+        {"7", "",
+         R"({"to":["b@x.tz","a@x.tz"],"subject":" Bei ","text_body":"Habari","category":"bulk","from_domain_id":7})"},
         {"", "", R"({"to":["b@x.tz","a@x.tz"],"subject":" Bei ","text_body":"Habari","category":"bulk"})"},
-        {"7", "3", R"({"to":["b@x.tz","a@x.tz"],"template_id":3,"variables":{"name":"Amina","code":"X1"},"category":"bulk","from_domain_id":7})"},
-        {"", "3", R"({"to":["b@x.tz","a@x.tz"],"template_id":3,"variables":{"name":"Amina","code":"X1"},"category":"bulk"})"},
+        {"7", "3",
+         R"({"to":["b@x.tz","a@x.tz"],"template_id":3,"variables":{"name":"Amina","code":"X1"},"category":"bulk","from_domain_id":7})"},
+        {"", "3",
+         R"({"to":["b@x.tz","a@x.tz"],"template_id":3,"variables":{"name":"Amina","code":"X1"},"category":"bulk"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

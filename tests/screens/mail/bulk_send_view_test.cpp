@@ -18,9 +18,7 @@ using namespace quillhaven::test;
 
 namespace {
 
-Gtk::Button* submitButton(Gtk::Widget& root, const std::string& label) {
-    return findNamed<Gtk::Button>(root, label);
-}
+Gtk::Button* submitButton(Gtk::Widget& root, const std::string& label) { return findNamed<Gtk::Button>(root, label); }
 
 using BulkSendViewTest = SendingTest;
 

@@ -34,7 +34,9 @@ using Client = test::SendingClient;
 void waitForPage(SentModel&, const std::function<bool()>& done) { ASSERT_TRUE(runUntil(done, 20000)); }
 
 json servicePage(int page) {
-    return sendingStandin().get("/api/outbound/emails?page=" + std::to_string(page) + "&per_page=20", sendingToken()).json;
+    return sendingStandin()
+        .get("/api/outbound/emails?page=" + std::to_string(page) + "&per_page=20", sendingToken())
+        .json;
 }
 
 Task<void> runSend(ApiClient& api, SendEmailRequest request, bool& done) {
@@ -73,7 +75,8 @@ TEST(SentTexts, BadgesOutcomesAndLinesFollowTheStatus) {
     const struct {
         std::string status;
         std::string badge;
-    } statuses[] = {{"sent", "Accepted"}, {"failed", "Failed"}, {"queued", "Failed"}, {"Sent", "Failed"}, {"", "Failed"}};
+    } statuses[] = {
+        {"sent", "Accepted"}, {"failed", "Failed"}, {"queued", "Failed"}, {"Sent", "Failed"}, {"", "Failed"}};
     for (const auto& c : statuses) {
         SCOPED_TRACE(c.status);
         OutboundEmail email;
@@ -106,10 +109,16 @@ TEST(SentTexts, BadgesOutcomesAndLinesFollowTheStatus) {
     } messages[] = {
         {{{"subject", ""}, {"error_code", nullptr}}, "To ", "Delivery details · (No subject)", std::nullopt},
         {{{"subject", "Bei"}, {"to_addresses", {"a@x.tz", "b@y.tz"}}, {"error_code", "BOUNCED"}},
-         "To a@x.tz, b@y.tz", "Delivery details · Bei", "Delivery error: BOUNCED"},
-        {{{"subject", "Bei"}, {"to_addresses", json::array()}, {"error_code", ""}}, "To ", "Delivery details · Bei",
+         "To a@x.tz, b@y.tz",
+         "Delivery details · Bei",
+         "Delivery error: BOUNCED"},
+        {{{"subject", "Bei"}, {"to_addresses", json::array()}, {"error_code", ""}},
+         "To ",
+         "Delivery details · Bei",
          std::nullopt},
-        {{{"subject", "\u202eBei"}, {"to_addresses", {"\u202ea@x.tz"}}}, "To a@x.tz", "Delivery details · Bei",
+        {{{"subject", "\u202eBei"}, {"to_addresses", {"\u202ea@x.tz"}}},
+         "To a@x.tz",
+         "Delivery details · Bei",
          std::nullopt},
     };
     for (const auto& c : messages) {
@@ -220,7 +229,8 @@ TEST_F(SentModelTest, ALaterPageChoiceWinsOverAnEarlierSlowerOne) {
     waitForPage(model, [&] { return !model.emails().empty(); });
     const auto firstId = model.emails().front().id;
 
-    sendingStandin().addFault({{"path_prefix", "/api/outbound/emails"}, {"count", 1}, {"mode", "delay"}, {"delay_ms", 1500}});
+    sendingStandin().addFault(
+        {{"path_prefix", "/api/outbound/emails"}, {"count", 1}, {"mode", "delay"}, {"delay_ms", 1500}});
     model.nextPage();      // slow: page 2
     model.previousPage();  // page 0 of the page still shown, which the service answers as page 1
     test::runFor(2500);
