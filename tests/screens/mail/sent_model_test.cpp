@@ -31,8 +31,6 @@ namespace {
 using SentModelTest = test::SendingTest;
 using Client = test::SendingClient;
 
-void waitForPage(SentModel&, const std::function<bool()>& done) { ASSERT_TRUE(runUntil(done, 20000)); }
-
 json servicePage(int page) {
     return sendingStandin()
         .get("/api/outbound/emails?page=" + std::to_string(page) + "&per_page=20", sendingToken())
@@ -152,7 +150,7 @@ TEST_F(SentModelTest, PagesOfTwentyNewestFirstWithTheirTexts) {
     EXPECT_TRUE(model.showEmpty());  // until the first page arrives
     EXPECT_EQ(model.pageText(), "Page 1 of 1");
     model.start();
-    waitForPage(model, [&] { return !model.emails().empty(); });
+    ASSERT_TRUE(runUntil([&] { return !model.emails().empty(); }));
     ASSERT_EQ(model.emails().size(), 20u);
     for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(model.emails()[i].id, first["data"][i]["id"]);
     EXPECT_EQ(model.pageText(), "Page 1 of " + std::to_string(pages));
@@ -176,7 +174,7 @@ TEST_F(SentModelTest, PagesOfTwentyNewestFirstWithTheirTexts) {
     while (model.canGoForward()) {
         const long long before = model.page();
         model.nextPage();
-        waitForPage(model, [&] { return model.page() == before + 1; });
+        ASSERT_TRUE(runUntil([&] { return model.page() == before + 1; }));
         look();
     }
     EXPECT_EQ(model.page(), pages);
@@ -185,7 +183,7 @@ TEST_F(SentModelTest, PagesOfTwentyNewestFirstWithTheirTexts) {
     EXPECT_EQ(SentModel::badgeText(*bounced), "Failed");
     EXPECT_EQ(SentModel::toLine(*bounced), "To mariam.said@bounce.test");
     model.previousPage();
-    waitForPage(model, [&] { return model.page() == pages - 1; });
+    ASSERT_TRUE(runUntil([&] { return model.page() == pages - 1; }));
     EXPECT_TRUE(model.canGoForward());
 }
 
@@ -194,7 +192,7 @@ TEST_F(SentModelTest, AFailedPageKeepsWhatWasShownAndTheCounter) {
     fillTwoPages(client);
     SentModel model(client.context);
     model.start();
-    waitForPage(model, [&] { return !model.emails().empty(); });
+    ASSERT_TRUE(runUntil([&] { return !model.emails().empty(); }));
     const auto shown = model.emails().front().id;
     const std::string counter = model.pageText();
 
@@ -213,7 +211,7 @@ TEST_F(SentModelTest, AFailedPageKeepsWhatWasShownAndTheCounter) {
         sendingStandin().addFault(fault);
         model.nextPage();
         EXPECT_EQ(model.errorText(), "");  // cleared as the load starts
-        waitForPage(model, [&] { return !model.errorText().empty(); });
+        ASSERT_TRUE(runUntil([&] { return !model.errorText().empty(); }));
         EXPECT_EQ(model.errorText(), c.error);
         EXPECT_EQ(model.emails().front().id, shown);
         EXPECT_EQ(model.pageText(), counter);
@@ -226,7 +224,7 @@ TEST_F(SentModelTest, ALaterPageChoiceWinsOverAnEarlierSlowerOne) {
     fillTwoPages(client);
     SentModel model(client.context);
     model.start();
-    waitForPage(model, [&] { return !model.emails().empty(); });
+    ASSERT_TRUE(runUntil([&] { return !model.emails().empty(); }));
     const auto firstId = model.emails().front().id;
 
     sendingStandin().addFault(
@@ -249,14 +247,14 @@ TEST_F(SentModelTest, DeliveryDetailsOnRequestEachTimeAndKeptOnFailure) {
 
     SentModel model(client.context);
     model.start();
-    waitForPage(model, [&] { return !model.emails().empty(); });
+    ASSERT_TRUE(runUntil([&] { return !model.emails().empty(); }));
     const OutboundEmail newest = model.emails().front();
     ASSERT_EQ(newest.subject, "Sampuli");
     EXPECT_EQ(SentModel::toLine(newest), "To juma.mushi@arushahotels.co.tz, mariam.said@bounce.test");
 
     model.showDetails(newest.id);
     EXPECT_TRUE(model.fetchingDetails());
-    waitForPage(model, [&] { return !model.fetchingDetails(); });
+    ASSERT_TRUE(runUntil([&] { return !model.fetchingDetails(); }));
     ASSERT_TRUE(model.details());
     EXPECT_EQ(SentModel::detailsTitle(model.details()->message), "Delivery details · Sampuli");
     EXPECT_EQ(SentModel::detailsFromLine(model.details()->message),
@@ -281,7 +279,7 @@ TEST_F(SentModelTest, DeliveryDetailsOnRequestEachTimeAndKeptOnFailure) {
         sendingStandin().addFault(fault);
         model.showDetails(newest.id);
         EXPECT_TRUE(model.fetchingDetails());
-        waitForPage(model, [&] { return !model.fetchingDetails(); });
+        ASSERT_TRUE(runUntil([&] { return !model.fetchingDetails(); }));
         EXPECT_EQ(model.errorText(), c.error);
         ASSERT_TRUE(model.details());
         EXPECT_EQ(model.details()->message.id, newest.id);
