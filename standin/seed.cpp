@@ -284,24 +284,31 @@ void seedDemoData(Database& db, const Options& options) {
                  now - 25 * kDay)
         .run();
 
-    // A little sent mail, so the history is not empty on first start.
+    // A little sent mail, so the history is not empty on first start. Recipients on the
+    // bounce.test domain come back refused, with the receiving server's reason.
     struct Sent {
         const char* subject;
         const char* to;
         const char* status;
         const char* providerCode;
         int64_t age;
+        const char* messageStatus = "sent";
+        const char* errorCode = nullptr;
     };
     const Sent sent[] = {
         {"Quotation: Arabica AA for Arusha Hotels", "juma.mushi@arushahotels.co.tz", "sent", nullptr, 20 * kHour},
-        {"Kilima Coffee price list – February", "orders@mbeyagrocers.co.tz", "failed",
-         "550 5.1.1 mailbox unavailable", 4 * kDay},
+        {"Sample roast for the new season", "mariam.said@bounce.test", "failed",
+         "550 5.1.2 Host unknown: bounce.test does not accept mail.", 2 * kDay, "failed", "RECIPIENT_REJECTED"},
+        {"Kilima Coffee price list – February", "orders@mbeyagrocers.co.tz", "failed", "550 5.1.1 mailbox unavailable",
+         4 * kDay},
     };
     for (const auto& item : sent) {
-        db.prepare("INSERT INTO outbound_emails (user_id, from_address, subject, text_body, category, status, "
-                   "created_at) VALUES (?1, 'sales@kilimacoffee.co.tz', ?2, 'Please find the details below.', "
-                   "'transactional', 'sent', ?3)")
-            .bindAll(user, item.subject, now - item.age)
+        db.prepare(
+              "INSERT INTO outbound_emails (user_id, from_address, subject, text_body, category, status, "
+              "error_code, created_at) VALUES (?1, 'sales@kilimacoffee.co.tz', ?2, 'Please find the details below.', "
+              "'transactional', ?3, ?4, ?5)")
+            .bindAll(user, item.subject, item.messageStatus,
+                     item.errorCode ? std::optional<std::string>(item.errorCode) : std::nullopt, now - item.age)
             .run();
         const int64_t email = db.lastInsertId();
         db.prepare("INSERT INTO outbound_recipients (email_id, kind, recipient, status, provider_code) "

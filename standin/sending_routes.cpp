@@ -11,6 +11,8 @@ namespace {
 constexpr size_t kMaxAttachments = 10;
 constexpr size_t kMaxAttachmentBytes = 20 * 1024 * 1024;
 constexpr const char* kAttachmentLimit = "Add up to 10 attachments with a combined size under 20 MB.";
+// A campaign's recipients travel in one request; the service splits them into batches itself.
+constexpr size_t kMaxCampaignRecipients = 10000;
 
 Json optionalText(const Statement& row, int column) {
     if (auto text = row.getOptionalText(column)) return *text;
@@ -280,6 +282,86 @@ Reply sendEmail(Database& db, const Options& options, Request& request) {
     return success(std::move(data), "Your message was accepted for delivery.", 201);
 }
 
+// One campaign: every recipient gets a message of their own (one outbound row each), all stored
+// in one transaction, so a refused request leaves nothing behind.
+Reply sendBatch(Database& db, const Options& options, Request& request) {
+    const Json body = bodyObject(request);
+    auto listed = body.find("to");
+    if (listed != body.end() && !listed->is_null() && !listed->is_array())
+        throw ApiFailure(422, "to must be a list of addresses.", "VALIDATION_ERROR");
+    if (listed == body.end() || listed->is_null() || listed->empty())
+        throw ApiFailure(422, "Add at least one recipient.", "VALIDATION_ERROR");
+    if (listed->size() > kMaxCampaignRecipients)
+        throw ApiFailure(422, "A campaign can go to at most 10,000 recipients.", "TOO_MANY_RECIPIENTS");
+    const auto to = addressList(body, "to");
+
+    const std::string category = stringField(body, "category").value_or("bulk");
+    if (category != "bulk") throw ApiFailure(422, "category must be \"bulk\" for a campaign.", "VALIDATION_ERROR");
+
+    std::optional<int64_t> templateId;
+    std::string subject;
+    std::optional<std::string> textBody, htmlBody;
+    if (body.contains("template_id") && !body["template_id"].is_null()) {
+        templateId = intField(body, "template_id");
+        if (!templateId) throw ApiFailure(422, "template_id must be a number.", "VALIDATION_ERROR");
+        const Json stored = ownedTemplate(db, request.userId, *templateId);
+        const Json variables = body.value("variables", Json::object());
+        if (!variables.is_object()) throw ApiFailure(422, "variables must be an object.", "VALIDATION_ERROR");
+        subject = fillPlaceholders(stored["subject"].get<std::string>(), variables);
+        if (stored["text_body"].is_string())
+            textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
+        if (stored["html_body"].is_string())
+            htmlBody = fillPlaceholders(stored["html_body"].get<std::string>(), variables);
+    } else {
+        subject = requiredText(body, "subject", "Enter a subject.");
+        textBody = bodyField(body, "text_body");
+        if (trim(textBody.value_or("")).empty())
+            throw ApiFailure(422, "Write a message before sending.", "VALIDATION_ERROR");
+    }
+
+    std::string fromAddress = "no-reply@" + options.defaultMailDomain;
+    if (body.contains("from_domain_id") && !body["from_domain_id"].is_null()) {
+        const auto domainId = intField(body, "from_domain_id");
+        auto domain = db.prepare("SELECT domain, status FROM sending_domains WHERE id = ?1 AND user_id = ?2");
+        domain.bindAll(domainId.value_or(0), request.userId);
+        if (!domainId || !domain.step()) throw ApiFailure(422, "Choose one of your sending domains.", "INVALID_SENDER");
+        if (domain.getText(1) != "verified")
+            throw ApiFailure(422, "The sending domain " + domain.getText(0) + " is not verified yet.",
+                             "DOMAIN_NOT_VERIFIED");
+        fromAddress = "no-reply@" + lowerAscii(domain.getText(0));
+    }
+
+    // The unsubscribe footer every campaign message carries.
+    const std::string footer =
+        "\n\n--\nTo stop receiving these messages, unsubscribe: https://" + options.defaultMailDomain + "/unsubscribe";
+    if (textBody) *textBody += footer;
+
+    const int64_t now = nowSeconds();
+    int64_t sent = 0, failed = 0;
+    Transaction transaction(db);
+    for (const auto& recipient : to) {
+        const auto [status, code] = deliveryOutcome(recipient);
+        const bool accepted = status == "sent";
+        // A refused recipient fails its own message as a whole: the campaign names no one else there.
+        db.prepare(
+              "INSERT INTO outbound_emails (user_id, template_id, from_address, subject, text_body, "
+              "html_body, category, status, error_code, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'bulk', ?7, ?8, "
+              "?9)")
+            .bindAll(request.userId, templateId, fromAddress, subject, textBody, htmlBody, accepted ? "sent" : "failed",
+                     accepted ? std::nullopt : std::optional<std::string>("RECIPIENT_REJECTED"), now)
+            .run();
+        db.prepare(
+              "INSERT INTO outbound_recipients (email_id, kind, recipient, status, provider_code) "
+              "VALUES (?1, 'to', ?2, ?3, ?4)")
+            .bindAll(db.lastInsertId(), recipient, status, code)
+            .run();
+        ++(accepted ? sent : failed);
+    }
+    transaction.commit();
+    return success(Json{{"total", static_cast<int64_t>(to.size())}, {"sent", sent}, {"failed", failed}},
+                   "Your campaign was accepted for delivery.", 201);
+}
+
 void saveTemplate(Database& db, int64_t userId, std::optional<int64_t> id, const Json& body, bool partial) {
     const Json current = id ? ownedTemplate(db, userId, *id) : Json::object();
     const auto pick = [&](const char* key) { return partial && !body.contains(key); };
@@ -340,6 +422,9 @@ void addSendingRoutes(Router& router, ServiceContext& context) {
 
     router.add("POST", "/api/outbound/emails", Access::SignedIn,
                [&db, &options](Request& request) { return sendEmail(db, options, request); });
+
+    router.add("POST", "/api/outbound/emails/batch", Access::SignedIn,
+               [&db, &options](Request& request) { return sendBatch(db, options, request); });
 
     router.add("GET", "/api/outbound/emails", Access::SignedIn, [&db](Request& request) {
         Pagination page = pageRequest(request, 20, 100);

@@ -6,7 +6,9 @@
 #include "ui/auth/register_view.hpp"
 #include "ui/auth/verify_email_view.hpp"
 #include "ui/common/placeholder_view.hpp"
+#include "ui/mail/bulk_send_view.hpp"
 #include "ui/mail/inbox_view.hpp"
+#include "ui/mail/sent_view.hpp"
 #include "ui/mail/templates_view.hpp"
 #include "ui/misc/missing_page_view.hpp"
 #include "ui/core/router.hpp"
@@ -29,6 +31,10 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::CallbackView>(context);
         case Screen::Mail:
             return std::make_unique<ui::InboxView>(context);
+        case Screen::Sent:
+            return std::make_unique<ui::SentView>(context);
+        case Screen::BulkSend:
+            return std::make_unique<ui::BulkSendView>(context);
         case Screen::Templates:
             return std::make_unique<ui::TemplatesView>(context);
         case Screen::NotFound:

@@ -92,9 +92,9 @@ def _active_name(combo):
         return None
 
 
-def type_location(chooser, path):
+def type_location(chooser, path, accept="Open"):
     """Gives a file chooser a path the way a user does: "/" opens its location field, which then
-    takes the whole path, and Open picks the file."""
+    takes the whole path, and the accept button (Open) picks the file."""
     import time
     harness.wait_until(lambda: chooser.getState().contains(pyatspi.STATE_ACTIVE), "the file chooser to have focus")
     time.sleep(0.2)
@@ -102,4 +102,4 @@ def type_location(chooser, path):
     location = wait_for(chooser, "text", None, "the location field")
     set_text(location, path)
     harness.wait_until(lambda: location.queryText().getText(0, -1) == path, "the path in the location field")
-    click(wait_for(chooser, "push button", "Open"))
+    click(wait_for(chooser, "push button", accept))

@@ -285,3 +285,130 @@ TEST_F(MailTest, TemplatesCanBeCreatedChangedAndDeleted) {
 }
 
 }  // namespace
+
+TEST_F(MailTest, SentMailPagesNewestFirstWithRefusedRecipients) {
+    // Enough messages for two pages of 20.
+    for (int i = 0; i < 21; ++i)
+        ASSERT_EQ(send({{"to", {"neema@dukalamaua.co.tz"}},
+                        {"subject", "Bei " + std::to_string(i)},
+                        {"text_body", "Habari"}})["success"],
+                  true);
+    const Json first = page("/api/outbound/emails?page=1&per_page=20");
+    const Json second = page("/api/outbound/emails?page=2&per_page=20");
+    EXPECT_EQ(first["data"].size(), 20u);
+    EXPECT_EQ(first["pagination"]["page"], 1);
+    EXPECT_EQ(second["pagination"]["page"], 2);
+    EXPECT_EQ(first["pagination"]["total_pages"], second["pagination"]["total_pages"]);
+    std::string previous = "9999";
+    for (const Json* list : {&first["data"], &second["data"]})
+        for (const auto& email : *list) {
+            EXPECT_LE(email["created_at"].get<std::string>(), previous);
+            previous = email["created_at"];
+        }
+
+    // The seeded message to the bounce.test domain failed as a whole, with the server's reason
+    // for its one recipient.
+    Json bounced;
+    for (int n = 1; n <= first["pagination"]["total_pages"].get<int>(); ++n) {
+        const Json listed = page("/api/outbound/emails?page=" + std::to_string(n) + "&per_page=20");
+        for (const auto& email : listed["data"])
+            if (email["subject"] == "Sample roast for the new season") bounced = email;
+    }
+    ASSERT_TRUE(bounced.is_object());
+    EXPECT_EQ(bounced["status"], "failed");
+    EXPECT_EQ(bounced["error_code"], "RECIPIENT_REJECTED");
+    const Json details = data("/api/outbound/emails/" + bounced["id"].dump());
+    ASSERT_EQ(details["recipients"].size(), 1u);
+    EXPECT_EQ(details["recipients"][0]["recipient"], "mariam.said@bounce.test");
+    EXPECT_EQ(details["recipients"][0]["status"], "failed");
+    EXPECT_NE(details["recipients"][0]["provider_code"].get<std::string>().find("bounce.test"), std::string::npos);
+}
+
+TEST_F(MailTest, CampaignsAreValidatedAsAWhole) {
+    const int64_t pending = data("/api/domains/")[1]["id"];
+    const Json valid = {{"to", {"juma.mushi@arushahotels.co.tz"}},
+                        {"subject", "Bei mpya"},
+                        {"text_body", "Habari"},
+                        {"category", "bulk"}};
+    Json tooMany = Json::array();
+    for (int i = 0; i <= 10000; ++i) tooMany.push_back("r" + std::to_string(i) + "@arushahotels.co.tz");
+    struct Case {
+        std::string name;
+        Json patch;
+        unsigned status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no recipient", {{"to", Json::array()}}, 422, "Add at least one recipient."},
+        {"recipients not a list", {{"to", "juma@arushahotels.co.tz"}}, 422, "to must be a list of addresses."},
+        {"too many recipients", {{"to", tooMany}}, 422, "A campaign can go to at most 10,000 recipients."},
+        {"bad recipient",
+         {{"to", {"juma@arushahotels.co.tz", "\"Juma\" <juma@arushahotels.co.tz>"}}},
+         422,
+         "\"Juma\" <juma@arushahotels.co.tz> is not a valid email address."},
+        {"unknown template", {{"template_id", 999999}, {"variables", Json::object()}}, 404, "Template not found."},
+        {"missing variable",
+         {{"template_id", 1}, {"variables", {{"name", "Juma"}}}},
+         422,
+         "Enter a value for the template variable order_number."},
+        {"no subject", {{"subject", " "}}, 422, "Enter a subject."},
+        {"no message", {{"text_body", ""}}, 422, "Write a message before sending."},
+        {"unknown domain", {{"from_domain_id", 999999}}, 422, "Choose one of your sending domains."},
+        {"unverified domain",
+         {{"from_domain_id", pending}},
+         422,
+         "The sending domain safarilogistics.co.tz is not verified yet."},
+        {"not a campaign", {{"category", "transactional"}}, 422, "category must be \"bulk\" for a campaign."},
+    };
+    const auto count = [] { return page("/api/outbound/emails?per_page=1")["pagination"]["total"].get<int64_t>(); };
+    const int64_t before = count();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json body = valid;
+        body.merge_patch(c.patch);
+        const auto answer = standin->post("/api/outbound/emails/batch", body, token);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.json["errors"][0]["message"], c.message);
+    }
+    EXPECT_EQ(count(), before);  // nothing of a refused campaign is kept
+}
+
+TEST_F(MailTest, CampaignStoresOneMessagePerRecipientAndCountsOutcomes) {
+    const int64_t verified = data("/api/domains/")[0]["id"];
+    const int64_t before = page("/api/outbound/emails?per_page=1")["pagination"]["total"];
+    const Json answer =
+        standin
+            ->post("/api/outbound/emails/batch",
+                   {{"to", {"juma.mushi@arushahotels.co.tz", "mariam.said@bounce.test", "neema@dukalamaua.co.tz"}},
+                    {"template_id", 1},
+                    {"variables", {{"name", "Mteja"}, {"order_number", "KC-77"}, {"delivery_days", "3"}}},
+                    {"category", "bulk"},
+                    {"from_domain_id", verified}},
+                   token)
+            .json;
+    ASSERT_EQ(answer["success"], true) << answer.dump();
+    EXPECT_EQ(answer["data"], (Json{{"total", 3}, {"sent", 2}, {"failed", 1}}));
+
+    const Json newest = page("/api/outbound/emails?page=1&per_page=3");
+    EXPECT_EQ(newest["pagination"]["total"], before + 3);
+    std::vector<std::string> recipients;
+    for (const auto& email : newest["data"]) {
+        EXPECT_EQ(email["subject"], "Order KC-77 confirmed");
+        EXPECT_EQ(email["from_address"], "no-reply@kilimacoffee.co.tz");
+        ASSERT_EQ(email["to_addresses"].size(), 1u);
+        recipients.push_back(email["to_addresses"][0]);
+        EXPECT_EQ(email["status"], email["to_addresses"][0] == "mariam.said@bounce.test" ? "failed" : "sent");
+    }
+    std::sort(recipients.begin(), recipients.end());
+    EXPECT_EQ(recipients, (std::vector<std::string>{"juma.mushi@arushahotels.co.tz", "mariam.said@bounce.test",
+                                                    "neema@dukalamaua.co.tz"}));
+
+    // 10,000 recipients travel in one request.
+    Json many = Json::array();
+    for (int i = 0; i < 10000; ++i) many.push_back("mteja" + std::to_string(i) + "@arushahotels.co.tz");
+    const auto big =
+        standin->post("/api/outbound/emails/batch",
+                      {{"to", many}, {"subject", "Bei"}, {"text_body", "Habari"}, {"category", "bulk"}}, token);
+    ASSERT_TRUE(big.ok()) << big.body.substr(0, 300);
+    EXPECT_EQ(big.json["data"], (Json{{"total", 10000}, {"sent", 10000}, {"failed", 0}}));
+}

@@ -70,4 +70,63 @@ nlohmann::ordered_json SendEmailRequest::toJson() const {
     return body;
 }
 
+std::string OutboundEmail::displaySubject() const { return subject.empty() ? "(No subject)" : subject; }
+
+OutboundEmail OutboundEmail::fromJson(const nlohmann::json& j) {
+    OutboundEmail e;
+    e.id = json::integer(j, "id");
+    e.subject = json::shown(j, "subject");
+    if (const auto* list = json::field(j, "to_addresses"); list && list->is_array()) {
+        e.to_addresses.emplace();
+        for (const auto& item : *list)
+            if (item.is_string()) e.to_addresses->push_back(withoutBidiControls(item.get<std::string>()));
+    }
+    e.from_address = json::shown(j, "from_address");
+    e.created_at = json::str(j, "created_at");
+    e.status = json::str(j, "status");
+    e.error_code = json::shown(j, "error_code");
+    return e;
+}
+
+DeliveryRecipient DeliveryRecipient::fromJson(const nlohmann::json& j) {
+    DeliveryRecipient r;
+    r.recipient = json::shown(j, "recipient");
+    r.status = json::str(j, "status");
+    r.provider_code = json::shown(j, "provider_code");
+    return r;
+}
+
+DeliveryDetails DeliveryDetails::fromJson(const nlohmann::json& j) {
+    DeliveryDetails d;
+    if (const auto* message = json::field(j, "message"); message && message->is_object())
+        d.message = OutboundEmail::fromJson(*message);
+    d.recipients = listOf<DeliveryRecipient>(json::list(j, "recipients"));
+    return d;
+}
+
+nlohmann::ordered_json BatchSendRequest::toJson() const {
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["to"] = stringList(to);
+    if (template_id) {
+        body["template_id"] = *template_id;
+        nlohmann::ordered_json values = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : variables) values[name] = value;
+        body["variables"] = std::move(values);
+    } else {
+        body["subject"] = subject;
+        body["text_body"] = text_body;
+    }
+    body["category"] = category;
+    if (from_domain_id) body["from_domain_id"] = *from_domain_id;
+    return body;
+}
+
+BatchSendResult BatchSendResult::fromJson(const nlohmann::json& j) {
+    BatchSendResult r;
+    r.total = json::integer(j, "total");
+    r.sent = json::integer(j, "sent");
+    r.failed = json::integer(j, "failed");
+    return r;
+}
+
 }  // namespace quillhaven

@@ -309,6 +309,18 @@ std::string shortTimeLabel(const std::string& iso, std::chrono::system_clock::ti
     return at ? shortTimeLabel(*at, now) : std::string();
 }
 
+std::string localDateTime(const std::string& iso) {
+    const auto at = parseTimestamp(iso);
+    if (!at) return iso;
+    const DateTime local = localTime(*at);
+    if (!local) return iso;
+    gchar* text = g_date_time_format(local.get(), "%c");
+    if (!text) return iso;
+    std::string out = text;
+    g_free(text);
+    return out;
+}
+
 std::string initials(std::string_view from) {
     std::string out;
     std::size_t i = 0;

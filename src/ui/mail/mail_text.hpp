@@ -68,6 +68,10 @@ std::string shortTimeLabel(std::chrono::system_clock::time_point then, std::chro
 // The same for an ISO 8601 text; empty when it cannot be read.
 std::string shortTimeLabel(const std::string& iso, std::chrono::system_clock::time_point now);
 
+// A moment as local date and time in the user's locale format; the text as it came when it
+// cannot be read.
+std::string localDateTime(const std::string& iso);
+
 // The first character of each space-separated word, joined, case unchanged.
 std::string initials(std::string_view from);
 

@@ -13,15 +13,6 @@ namespace quillhaven::ui {
 
 namespace {
 
-void installStyles() {
-    // Just below the theme sheet, which has the last word on colours.
-    installScreenStyles(R"(
-.qh-missing-heading { font-size: 96px; font-weight: bold; }
-.qh-missing-text { font-size: 18px; }
-.qh-missing-art { color: @qh_muted_fg; }
-)");
-}
-
 // A letter that went astray: an envelope, tilted, with a question mark over its flap. Drawn in
 // the text colour of the theme so it follows light and dark.
 class MissingPageArt : public Gtk::DrawingArea {
@@ -68,7 +59,7 @@ protected:
 }  // namespace
 
 MissingPageView::MissingPageView(AppContext& context, Kind kind) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
-    installStyles();
+    installScreenStyles("missing_page.css");
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
 

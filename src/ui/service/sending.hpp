@@ -1,5 +1,5 @@
 #pragma once
-// Sending: single messages, saved templates, sending domains and sender identities.
+// Sending: single messages, sent mail, campaigns, saved templates, sending domains and sender identities.
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +13,27 @@ namespace quillhaven::service {
 
 // POST /api/outbound/emails.
 Task<void> sendEmail(ApiClient& api, SendEmailRequest request);
+
+// One page of the account's sent mail, newest first.
+struct OutboundPage {
+    OutboundPage() {}
+    std::vector<OutboundEmail> emails;
+    Pagination pagination;
+};
+// GET /api/outbound/emails?page=…&per_page=…
+Task<OutboundPage> outboundEmails(ApiClient& api, long long page, int perPage);
+// GET /api/outbound/emails/<id>: the message and the outcome for each recipient.
+Task<DeliveryDetails> deliveryDetails(ApiClient& api, std::int64_t id);
+// POST /api/outbound/emails/batch: one campaign; the service's totals.
+Task<BatchSendResult> sendBatch(ApiClient& api, BatchSendRequest request);
+
+// The sending domains and the saved templates, asked for together; both must arrive.
+struct CampaignLists {
+    CampaignLists() {}
+    std::vector<SendingDomain> domains;
+    std::vector<Template> templates;
+};
+Task<CampaignLists> campaignLists(ApiClient& api);
 
 // GET /api/outbound/templates.
 Task<std::vector<Template>> templates(ApiClient& api);
