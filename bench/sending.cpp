@@ -4,6 +4,8 @@
 // stall while it ran. Prints the figures.
 
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -73,6 +75,15 @@ quillhaven::test::FakeServer::Handler sendingService() {
     };
 }
 
+// The first text view under `root`: the recipients field is the form's first.
+Gtk::TextView* firstTextView(Gtk::Widget& root) {
+    if (auto* view = dynamic_cast<Gtk::TextView*>(&root)) return view;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+        for (Gtk::Widget* child : container->get_children())
+            if (auto* found = firstTextView(*child)) return found;
+    return nullptr;
+}
+
 void pump() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
@@ -95,6 +106,29 @@ int main(int argc, char** argv) {
     quillhaven::test::FakeServer server(sendingService());
     const std::string pasted = pastedRecipients();
 
+    // The floor: the same paste into a bare wrapping text view of the same size, with nobody
+    // listening (GTK's own layout of 10,000 lines).
+    std::vector<double> bareTimes, bareStalls;
+    for (int round = 0; round < 5; ++round) {
+        Gtk::Window window;
+        window.set_default_size(1280, 820);
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_size_request(-1, 140);
+        auto* bare = Gtk::make_managed<Gtk::TextView>();
+        bare->set_wrap_mode(Gtk::WRAP_WORD_CHAR);  // as the recipients field wraps
+        scroller->add(*bare);
+        window.add(*scroller);
+        window.show_all();
+        pump();
+        bench::StallMeter meter;
+        const auto start = bench::Clock::now();
+        bare->get_buffer()->insert_at_cursor(pasted);
+        pump();
+        bareTimes.push_back(bench::msSince(start));
+        quillhaven::test::runFor(20);
+        bareStalls.push_back(meter.worst);
+    }
+
     std::vector<double> pasteTimes, pasteStalls, pageTimes, pageStalls;
     for (int round = 0; round < 5; ++round) {
         bench::Client client(server.baseUrl());
@@ -108,12 +142,13 @@ int main(int argc, char** argv) {
             pump();
             bench::StallMeter meter;
             const auto start = bench::Clock::now();
-            view->model().setRecipientsText(pasted);
+            // As a paste does: into the field's buffer, which hands the text to the model.
+            firstTextView(*view)->get_buffer()->insert_at_cursor(pasted);
             pump();
             pasteTimes.push_back(bench::msSince(start));
             quillhaven::test::runFor(20);  // let the meter see the next tick
             pasteStalls.push_back(meter.worst);
-            view->model().setRecipientsText("");
+            firstTextView(*view)->get_buffer()->set_text("");
             pump();
         }
         {
@@ -135,6 +170,7 @@ int main(int argc, char** argv) {
             pageStalls.push_back(meter.worst);
         }
     }
+    report("bare text view: the same paste, for comparison", bareTimes, bareStalls);
     report("bulk send: paste 10,000 recipient lines (split, de-duplicate, validate, redraw)", pasteTimes, pasteStalls);
     report("sent mail: next page of 20 (request on loopback, records, redraw)", pageTimes, pageStalls);
     return 0;
