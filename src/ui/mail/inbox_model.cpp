@@ -374,6 +374,8 @@ void InboxModel::composeOpened() {
     changed();
 }
 
+void InboxModel::openSent() { context_.router.navigate(routes::kSent); }
+
 void InboxModel::createMailbox() { context_.router.navigate(routes::kMailboxes); }
 
 std::string InboxModel::addressText(const InboundAddress& address) const {

@@ -71,6 +71,9 @@ public:
     void saveAttachment(std::size_t index, const std::string& targetPath);
     // The compose dialog opens: the status line is cleared and the form starts afresh.
     void composeOpened();
+    // The status line is a send accepted from the compose dialog: its "Sent mail" leads there.
+    bool statusLeadsToSent() const { return statusText_ == ComposeModel::kSentText; }
+    void openSent();
 
     // Screen state.
     bool loading() const { return loading_; }

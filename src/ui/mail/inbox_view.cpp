@@ -1,6 +1,7 @@
 #include "ui/mail/inbox_view.hpp"
 
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
@@ -8,6 +9,7 @@
 
 #include "ui/common/widgets.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/router.hpp"
 
 #include "ui/mail/compose_dialog.hpp"
 
@@ -46,6 +48,13 @@ InboxView::InboxView(AppContext& context)
     addClass(status_, "qh-inbox-status");
     setAccessible(status_, "", Atk::ROLE_STATUSBAR);
     status_.set_no_show_all(true);
+    status_.signal_activate_link().connect(sigc::track_obj(
+                                               [this](const Glib::ustring&) {
+                                                   model_.openSent();
+                                                   return true;
+                                               },
+                                               *this),
+                                           false);
     pack_start(status_, Gtk::PACK_SHRINK);
 
     // Below them, one of: loading, the error, no mailbox yet, or the list and reader panes over
@@ -142,8 +151,7 @@ void InboxView::render() {
     updating_ = true;
     toolbar_.render();
 
-    status_.set_text(model_.statusText());
-    status_.get_accessible()->set_name(model_.statusText());
+    showStatus();
     status_.set_visible(!model_.statusText().empty());
 
     const char* page = model_.loading() ? "loading" : model_.showError() ? "error" : model_.showEmpty() ? "empty" : "ready";
@@ -196,6 +204,20 @@ void InboxView::applyLayout() {
     gtk_box_query_child_packing(panes_.gobj(), GTK_WIDGET(list_.gobj()), &expand, &fill, &padding, &pack);
     if (bool(expand) != listExpands)
         gtk_box_set_child_packing(panes_.gobj(), GTK_WIDGET(list_.gobj()), listExpands, listExpands, 0, GTK_PACK_START);
+}
+
+// The status line; after a send from the compose dialog its "Sent mail" is a link there. The text
+// is the product's own, never the network's, so it may carry the link's markup.
+void InboxView::showStatus() {
+    const std::string& text = model_.statusText();
+    const std::string link = "Sent mail";
+    const auto at = text.find(link);
+    if (model_.statusLeadsToSent() && at != std::string::npos)
+        status_.set_markup(Glib::Markup::escape_text(text.substr(0, at)) + "<a href=\"" + std::string(routes::kSent) + "\">" +
+                           link + "</a>" + Glib::Markup::escape_text(text.substr(at + link.size())));
+    else
+        status_.set_text(text);
+    status_.get_accessible()->set_name(text);
 }
 
 void InboxView::openCompose() {

@@ -38,6 +38,7 @@ private:
     void render();
     void applyLayout();
     void onScreenAllocated(Gtk::Allocation& allocation);
+    void showStatus();
     void openCompose();
 
     AppContext& context_;

@@ -438,6 +438,7 @@ TEST_F(InboxModelTest, ComposeAndReplyShareTheFromIdentityAndTheStatusLine) {
     ASSERT_TRUE(runUntil([&] { return !model.sendingReply(); }, 20000));
     const json reply = standin().get("/api/outbound/emails?per_page=1", ws.api.getToken().value()).json["data"][0];
     EXPECT_EQ(reply["from_address"], fullAddress(chosen));
+    EXPECT_FALSE(model.statusLeadsToSent());
 
     model.composeOpened();
     compose.clear();
@@ -451,6 +452,10 @@ TEST_F(InboxModelTest, ComposeAndReplyShareTheFromIdentityAndTheStatusLine) {
     const json sent = standin().get("/api/outbound/emails?per_page=1", ws.api.getToken().value()).json["data"][0];
     EXPECT_EQ(sent["subject"], "Sampuli za kahawa");
     EXPECT_EQ(sent["from_address"], fullAddress(chosen));
+    // The notice leads to Sent mail; a reply's notice does not.
+    EXPECT_TRUE(model.statusLeadsToSent());
+    model.openSent();
+    EXPECT_EQ(ws.router.current().path, "/apps/sent");
 }
 
 TEST_F(InboxModelTest, FailedMarkReadLeavesTheMessageUnreadAndRaisesNoRefresh) {
