@@ -1,6 +1,7 @@
 """The mail journey, as a user walks it through the accessibility bus: pick an address, open an
 unread message (the bell's count drops by one), save its attachment, reply; compose from a
-template with an attachment; create, edit and delete a template. What reached the service is
+template with an attachment and find it in Sent mail with its delivery details; create, edit and
+delete a template. What reached the service is
 checked on the stand-in."""
 
 import json
@@ -107,6 +108,13 @@ class MailJourney(unittest.TestCase):
                     attached = db.execute("SELECT filename, size FROM outbound_attachments WHERE email_id = ?",
                                           (sent["id"],)).fetchall()
                 self.assertEqual(attached, [("price-list.csv", os.path.getsize(attachment))])
+
+                # The message just sent is in Sent mail, with its delivery details.
+                accessible.click(accessible.wait_for(app, "link", "Sent mail"))
+                accessible.wait_for(app, "heading", "Delivery history", "the sent mail screen")
+                accessible.click(accessible.wait_for(app, "push button", "Kilima Coffee price list – March, Accepted"))
+                accessible.wait_for(app, None, "Delivery details · Kilima Coffee price list – March",
+                                    "the delivery details", showing=False)
 
                 # Templates: create, edit, delete.
                 accessible.click(accessible.wait_for(app, "link", "Templates"))
