@@ -138,6 +138,39 @@ std::pair<std::string, std::optional<std::string>> deliveryOutcome(const std::st
     return {"sent", std::nullopt};
 }
 
+// The subject and bodies of a send from a saved template, its placeholders filled from the
+// request's `variables`; nullopt when the request names no template.
+struct TemplateContent {
+    int64_t templateId = 0;
+    std::string subject;
+    std::optional<std::string> textBody, htmlBody;
+};
+std::optional<TemplateContent> templateContent(Database& db, int64_t userId, const Json& body) {
+    if (!body.contains("template_id") || body["template_id"].is_null()) return std::nullopt;
+    const auto templateId = intField(body, "template_id");
+    if (!templateId) throw ApiFailure(422, "template_id must be a number.", "VALIDATION_ERROR");
+    const Json stored = ownedTemplate(db, userId, *templateId);
+    const Json variables = body.value("variables", Json::object());
+    if (!variables.is_object()) throw ApiFailure(422, "variables must be an object.", "VALIDATION_ERROR");
+    TemplateContent content;
+    content.templateId = *templateId;
+    content.subject = fillPlaceholders(stored["subject"].get<std::string>(), variables);
+    if (stored["text_body"].is_string()) content.textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
+    if (stored["html_body"].is_string()) content.htmlBody = fillPlaceholders(stored["html_body"].get<std::string>(), variables);
+    return content;
+}
+
+// The request's `from_domain_id` as one of the user's verified sending domains (its name).
+std::string verifiedSendingDomain(Database& db, int64_t userId, const Json& body) {
+    const auto domainId = intField(body, "from_domain_id");
+    auto domain = db.prepare("SELECT domain, status FROM sending_domains WHERE id = ?1 AND user_id = ?2");
+    domain.bindAll(domainId.value_or(0), userId);
+    if (!domainId || !domain.step()) throw ApiFailure(422, "Choose one of your sending domains.", "INVALID_SENDER");
+    if (domain.getText(1) != "verified")
+        throw ApiFailure(422, "The sending domain " + domain.getText(0) + " is not verified yet.", "DOMAIN_NOT_VERIFIED");
+    return domain.getText(0);
+}
+
 Json outboundEmailJson(Database& db, const Statement& row) {
     // Columns: id, subject, from_address, created_at, status, error_code, category, template_id
     const int64_t id = row.getInt(0);
@@ -220,15 +253,11 @@ Reply sendEmail(Database& db, const Options& options, Request& request) {
     std::optional<int64_t> templateId;
     std::string subject;
     std::optional<std::string> textBody, htmlBody;
-    if (body.contains("template_id") && !body["template_id"].is_null()) {
-        templateId = intField(body, "template_id");
-        if (!templateId) throw ApiFailure(422, "template_id must be a number.", "VALIDATION_ERROR");
-        const Json stored = ownedTemplate(db, request.userId, *templateId);
-        const Json variables = body.value("variables", Json::object());
-        if (!variables.is_object()) throw ApiFailure(422, "variables must be an object.", "VALIDATION_ERROR");
-        subject = fillPlaceholders(stored["subject"].get<std::string>(), variables);
-        if (stored["text_body"].is_string()) textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
-        if (stored["html_body"].is_string()) htmlBody = fillPlaceholders(stored["html_body"].get<std::string>(), variables);
+    if (auto filled = templateContent(db, request.userId, body)) {
+        templateId = filled->templateId;
+        subject = std::move(filled->subject);
+        textBody = std::move(filled->textBody);
+        htmlBody = std::move(filled->htmlBody);
     } else {
         subject = requiredText(body, "subject", "Enter a subject.");
         textBody = bodyField(body, "text_body");
@@ -240,16 +269,10 @@ Reply sendEmail(Database& db, const Options& options, Request& request) {
 
     std::string fromAddress = "no-reply@" + options.defaultMailDomain;
     if (body.contains("from_domain_id") && !body["from_domain_id"].is_null()) {
-        const auto domainId = intField(body, "from_domain_id");
-        auto domain = db.prepare("SELECT domain, status FROM sending_domains WHERE id = ?1 AND user_id = ?2");
-        domain.bindAll(domainId.value_or(0), request.userId);
-        if (!domainId || !domain.step())
-            throw ApiFailure(422, "Choose one of your sending domains.", "INVALID_SENDER");
-        if (domain.getText(1) != "verified")
-            throw ApiFailure(422, "The sending domain " + domain.getText(0) + " is not verified yet.", "DOMAIN_NOT_VERIFIED");
+        const std::string domain = verifiedSendingDomain(db, request.userId, body);
         const std::string from = trim(stringField(body, "from_address").value_or(""));
-        if (!looksLikeEmail(from) || domainOf(from) != lowerAscii(domain.getText(0)))
-            throw ApiFailure(422, "The From address must be on " + domain.getText(0) + ".", "INVALID_SENDER");
+        if (!looksLikeEmail(from) || domainOf(from) != lowerAscii(domain))
+            throw ApiFailure(422, "The From address must be on " + domain + ".", "INVALID_SENDER");
         fromAddress = from;
     }
 
@@ -301,17 +324,11 @@ Reply sendBatch(Database& db, const Options& options, Request& request) {
     std::optional<int64_t> templateId;
     std::string subject;
     std::optional<std::string> textBody, htmlBody;
-    if (body.contains("template_id") && !body["template_id"].is_null()) {
-        templateId = intField(body, "template_id");
-        if (!templateId) throw ApiFailure(422, "template_id must be a number.", "VALIDATION_ERROR");
-        const Json stored = ownedTemplate(db, request.userId, *templateId);
-        const Json variables = body.value("variables", Json::object());
-        if (!variables.is_object()) throw ApiFailure(422, "variables must be an object.", "VALIDATION_ERROR");
-        subject = fillPlaceholders(stored["subject"].get<std::string>(), variables);
-        if (stored["text_body"].is_string())
-            textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
-        if (stored["html_body"].is_string())
-            htmlBody = fillPlaceholders(stored["html_body"].get<std::string>(), variables);
+    if (auto filled = templateContent(db, request.userId, body)) {
+        templateId = filled->templateId;
+        subject = std::move(filled->subject);
+        textBody = std::move(filled->textBody);
+        htmlBody = std::move(filled->htmlBody);
     } else {
         subject = requiredText(body, "subject", "Enter a subject.");
         textBody = bodyField(body, "text_body");
@@ -321,14 +338,7 @@ Reply sendBatch(Database& db, const Options& options, Request& request) {
 
     std::string fromAddress = "no-reply@" + options.defaultMailDomain;
     if (body.contains("from_domain_id") && !body["from_domain_id"].is_null()) {
-        const auto domainId = intField(body, "from_domain_id");
-        auto domain = db.prepare("SELECT domain, status FROM sending_domains WHERE id = ?1 AND user_id = ?2");
-        domain.bindAll(domainId.value_or(0), request.userId);
-        if (!domainId || !domain.step()) throw ApiFailure(422, "Choose one of your sending domains.", "INVALID_SENDER");
-        if (domain.getText(1) != "verified")
-            throw ApiFailure(422, "The sending domain " + domain.getText(0) + " is not verified yet.",
-                             "DOMAIN_NOT_VERIFIED");
-        fromAddress = "no-reply@" + lowerAscii(domain.getText(0));
+        fromAddress = "no-reply@" + lowerAscii(verifiedSendingDomain(db, request.userId, body));
     }
 
     // The unsubscribe footer every campaign message carries.

@@ -14,12 +14,7 @@ namespace {
 
 // One line of text from the network, clipped to the card's width.
 Gtk::Label* clippedLine(const std::string& text, const char* styleClass = nullptr) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);
-    label->set_xalign(0);
-    label->set_single_line_mode(true);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_max_width_chars(1);
+    auto* label = makeOneLineLabel(text);
     label->set_hexpand(true);
     if (styleClass) addClass(*label, styleClass);
     return label;
