@@ -138,21 +138,23 @@ std::pair<std::string, std::optional<std::string>> deliveryOutcome(const std::st
     return {"sent", std::nullopt};
 }
 
-// The subject and bodies of a send from a saved template, its placeholders filled from the
-// request's `variables`; nullopt when the request names no template.
-struct TemplateContent {
-    int64_t templateId = 0;
+// What a send carries: its template, if any, its subject and its bodies.
+struct MessageContent {
+    std::optional<int64_t> templateId;
     std::string subject;
     std::optional<std::string> textBody, htmlBody;
 };
-std::optional<TemplateContent> templateContent(Database& db, int64_t userId, const Json& body) {
+
+// The content of a send from a saved template, its placeholders filled from the request's
+// `variables`; nullopt when the request names no template.
+std::optional<MessageContent> templateContent(Database& db, int64_t userId, const Json& body) {
     if (!body.contains("template_id") || body["template_id"].is_null()) return std::nullopt;
     const auto templateId = intField(body, "template_id");
     if (!templateId) throw ApiFailure(422, "template_id must be a number.", "VALIDATION_ERROR");
     const Json stored = ownedTemplate(db, userId, *templateId);
     const Json variables = body.value("variables", Json::object());
     if (!variables.is_object()) throw ApiFailure(422, "variables must be an object.", "VALIDATION_ERROR");
-    TemplateContent content;
+    MessageContent content;
     content.templateId = *templateId;
     content.subject = fillPlaceholders(stored["subject"].get<std::string>(), variables);
     if (stored["text_body"].is_string()) content.textBody = fillPlaceholders(stored["text_body"].get<std::string>(), variables);
@@ -250,14 +252,10 @@ Reply sendEmail(Database& db, const Options& options, Request& request) {
     if (category != "transactional" && category != "bulk")
         throw ApiFailure(422, "category must be \"transactional\" or \"bulk\".", "VALIDATION_ERROR");
 
-    std::optional<int64_t> templateId;
-    std::string subject;
-    std::optional<std::string> textBody, htmlBody;
+    MessageContent content;
+    auto& [templateId, subject, textBody, htmlBody] = content;
     if (auto filled = templateContent(db, request.userId, body)) {
-        templateId = filled->templateId;
-        subject = std::move(filled->subject);
-        textBody = std::move(filled->textBody);
-        htmlBody = std::move(filled->htmlBody);
+        content = std::move(*filled);
     } else {
         subject = requiredText(body, "subject", "Enter a subject.");
         textBody = bodyField(body, "text_body");
@@ -321,14 +319,10 @@ Reply sendBatch(Database& db, const Options& options, Request& request) {
     const std::string category = stringField(body, "category").value_or("bulk");
     if (category != "bulk") throw ApiFailure(422, "category must be \"bulk\" for a campaign.", "VALIDATION_ERROR");
 
-    std::optional<int64_t> templateId;
-    std::string subject;
-    std::optional<std::string> textBody, htmlBody;
+    MessageContent content;
+    auto& [templateId, subject, textBody, htmlBody] = content;
     if (auto filled = templateContent(db, request.userId, body)) {
-        templateId = filled->templateId;
-        subject = std::move(filled->subject);
-        textBody = std::move(filled->textBody);
-        htmlBody = std::move(filled->htmlBody);
+        content = std::move(*filled);
     } else {
         subject = requiredText(body, "subject", "Enter a subject.");
         textBody = bodyField(body, "text_body");

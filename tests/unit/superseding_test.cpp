@@ -141,6 +141,9 @@ TEST(FailureText, TheServiceMessageOrTheActionFallback) {
          "Could not read a.pdf."},
         {"anything else", std::make_exception_ptr(std::runtime_error("basic_string::_M_create")), "Could not save."},
         {"not even an exception", std::make_exception_ptr(42), "Could not save."},
+        {"service message with a direction control",
+         std::make_exception_ptr(ApiError("Domain \u202Eexe.tset\u202C is taken.", "", 422, {})),
+         "Domain exe.tset is taken."},
     };
     for (const Case& c : cases) EXPECT_EQ(failureText(c.failure, "Could not save."), c.expected) << c.name;
 }

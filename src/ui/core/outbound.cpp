@@ -13,6 +13,13 @@ nlohmann::ordered_json stringList(const std::vector<std::string>& items) {
     return list;
 }
 
+// The template variables as one object, in the template's order.
+nlohmann::ordered_json variablesObject(const std::vector<std::pair<std::string, std::string>>& variables) {
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : variables) values[name] = value;
+    return values;
+}
+
 }  // namespace
 
 Template Template::fromJson(const nlohmann::json& j) {
@@ -46,9 +53,7 @@ nlohmann::ordered_json SendEmailRequest::toJson() const {
     if (bcc) body["bcc"] = stringList(*bcc);
     if (template_id) {
         body["template_id"] = *template_id;
-        nlohmann::ordered_json values = nlohmann::ordered_json::object();
-        for (const auto& [name, value] : variables) values[name] = value;
-        body["variables"] = std::move(values);
+        body["variables"] = variablesObject(variables);
     }
     if (subject) body["subject"] = *subject;
     if (text_body) body["text_body"] = *text_body;
@@ -109,9 +114,7 @@ nlohmann::ordered_json BatchSendRequest::toJson() const {
     body["to"] = stringList(to);
     if (template_id) {
         body["template_id"] = *template_id;
-        nlohmann::ordered_json values = nlohmann::ordered_json::object();
-        for (const auto& [name, value] : variables) values[name] = value;
-        body["variables"] = std::move(values);
+        body["variables"] = variablesObject(variables);
     } else {
         body["subject"] = subject;
         body["text_body"] = text_body;

@@ -36,7 +36,7 @@ Task<void> verifyEmail(ApiClient& api, std::string token) {
 
 Task<std::string> resendVerification(ApiClient& api) {
     const nlohmann::json envelope = co_await signedIn(api, "POST", "/api/auth/email/resend");
-    co_return json::str(envelope, "message");
+    co_return json::shown(envelope, "message");
 }
 
 Task<CurrentUser> currentUser(ApiClient& api) {
