@@ -26,6 +26,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
     gint64 reuseGrace = options.refreshReuseGrace;
     gchar* demoPassword = nullptr;
     gchar* demoEmail = nullptr;
+    gchar* dnsServer = nullptr;
     const GOptionEntry entries[] = {
         {"port", 0, 0, G_OPTION_ARG_INT, &port, "Loopback port to listen on (0: any free port)", "N"},
         {"db", 0, 0, G_OPTION_ARG_FILENAME, &dbPath, "SQLite database file (created and seeded when missing)", "PATH"},
@@ -33,6 +34,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         {"refresh-reuse-grace", 0, 0, G_OPTION_ARG_INT64, &reuseGrace, "Seconds a rotated refresh token stays usable (default 0)", "SECONDS"},
         {"demo-password", 0, 0, G_OPTION_ARG_STRING, &demoPassword, "Password of the seeded demo account", "PASSWORD"},
         {"demo-email", 0, 0, G_OPTION_ARG_STRING, &demoEmail, "E-mail address of the seeded demo account", "EMAIL"},
+        {"dns-server", 0, 0, G_OPTION_ARG_STRING, &dnsServer, "DNS server that domain checks ask (default: the system resolver)", "ADDRESS[:PORT]"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("[deliver ...] - stand-in for the Quillhaven service");
@@ -58,10 +60,12 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         options.refreshReuseGrace = reuseGrace;
         if (demoPassword && *demoPassword) options.demoPassword = demoPassword;
         if (demoEmail && *demoEmail) options.demoEmail = demoEmail;
+        if (dnsServer) options.dnsServer = dnsServer;
     }
     g_free(dbPath);
     g_free(demoPassword);
     g_free(demoEmail);
+    g_free(dnsServer);
     exitCode = ok ? 0 : 2;
     return ok;
 }

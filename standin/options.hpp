@@ -18,6 +18,8 @@ struct Options {
     // The well-known sign-in of the demo account; QUILLHAVEN_STANDIN_DEMO_PASSWORD overrides it.
     std::string demoPassword = "quillhaven-demo";
     std::string defaultMailDomain;
+    // Where DNS checks of domains look records up: "address[:port]"; empty is the system resolver.
+    std::string dnsServer;
 };
 
 // Parses the server's options. On --help or a bad option prints to stdout/stderr and returns

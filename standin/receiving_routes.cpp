@@ -4,8 +4,6 @@
 
 namespace quillhaven::standin {
 
-namespace {
-
 Json inboundDomainJson(Statement& row) {
     // Columns: id, domain, verification_token, verified_at, mx_host, mx_value, mx_priority,
     // a_host, a_value, created_at
@@ -30,6 +28,8 @@ Json inboundDomainJson(Statement& row) {
                 {"a_value", row.getText(8)},
                 {"created_at", isoTime(row.getInt(9))}};
 }
+
+namespace {
 
 constexpr const char* kMessageColumns =
     "m.id, m.from_addr, m.to_addr, m.subject, m.text_body, m.html_body, m.received_at, m.is_read, "

@@ -133,6 +133,25 @@ CREATE TABLE outbound_attachments (
     size INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE workspaces (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    domain TEXT NOT NULL,
+    name TEXT NOT NULL,
+    is_primary INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE workspace_mailboxes (
+    id INTEGER PRIMARY KEY,
+    workspace_id INTEGER NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    local_part TEXT NOT NULL,
+    password_hash TEXT,
+    must_change INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX workspace_mailboxes_name ON workspace_mailboxes(workspace_id, local_part);
+)sql",
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace quillhaven::standin {
 
@@ -88,6 +89,27 @@ int64_t insertSendingDomain(Database& db, int64_t userId, const std::string& dom
         .bindAll(userId, domain, status, createdAt)
         .run();
     return db.lastInsertId();
+}
+
+// A hosted workspace per connected domain, with a mailbox for each address on it, and one
+// mailbox whose receiving address is still to be set up.
+void seedWorkspaces(Database& db, int64_t userId, int64_t now) {
+    const std::pair<const char*, std::vector<const char*>> workspaces[] = {
+        {"kilimacoffee.co.tz", {"sales", "support", "orders", "billing", "hello"}},
+        {"safarilogistics.co.tz", {"info"}},
+    };
+    bool primary = true;
+    for (const auto& [domain, mailboxes] : workspaces) {
+        db.prepare("INSERT INTO workspaces (user_id, domain, name, is_primary, created_at) VALUES (?1, ?2, ?2, ?3, ?4)")
+            .bindAll(userId, domain, primary, now - 50 * kDay)
+            .run();
+        primary = false;
+        const int64_t workspace = db.lastInsertId();
+        for (const char* local : mailboxes)
+            db.prepare("INSERT INTO workspace_mailboxes (workspace_id, local_part, created_at) VALUES (?1, ?2, ?3)")
+                .bindAll(workspace, local, now - 44 * kDay)
+                .run();
+    }
 }
 
 void seedMail(Database& db, const Options& options, int64_t now, int64_t sales, int64_t support,
@@ -260,6 +282,7 @@ void seedDemoData(Database& db, const Options& options) {
     insertAddress(db, user, kilima, "billing", "Billing", now - 10 * kDay);
 
     seedMail(db, options, now, sales, support, orders, logistics, personal);
+    seedWorkspaces(db, user, now);
 
     const int64_t sendingKilima = insertSendingDomain(db, user, "kilimacoffee.co.tz", "verified", now - 45 * kDay);
     const int64_t sendingSafari = insertSendingDomain(db, user, "safarilogistics.co.tz", "pending", now - 3 * kDay);

@@ -19,6 +19,8 @@ Json optionalText(const Statement& row, int column) {
     return nullptr;
 }
 
+}  // namespace
+
 Json sendingDomainJson(const Statement& row) {
     // Columns: id, domain, status, dkim_host, dkim_value, spf_host, spf_value, dmarc_host,
     // dmarc_value, cname_host, cname_value, created_at
@@ -35,6 +37,8 @@ Json sendingDomainJson(const Statement& row) {
                 {"cname_host", row.getText(9)}, {"cname_value", row.getText(10)},
                 {"created_at", isoTime(row.getInt(11))}};
 }
+
+namespace {
 
 constexpr const char* kTemplateColumns = "id, name, subject, text_body, html_body, created_at, updated_at";
 

@@ -69,6 +69,14 @@ struct ServiceContext {
 void addAuthRoutes(Router& router, ServiceContext& context);
 void addReceivingRoutes(Router& router, ServiceContext& context);
 void addSendingRoutes(Router& router, ServiceContext& context);
+// A domain row as the service answers it. Receiving columns: id, domain, verification_token,
+// verified_at, mx_host, mx_value, mx_priority, a_host, a_value, created_at. Sending columns: id,
+// domain, status, dkim_host, dkim_value, spf_host, spf_value, dmarc_host, dmarc_value, cname_host,
+// cname_value, created_at.
+Json inboundDomainJson(Statement& row);
+Json sendingDomainJson(const Statement& row);
+// Creating, checking and deleting domains, addresses, workspaces, mailboxes and sender identities.
+void addDomainRoutes(Router& router, ServiceContext& context);
 
 // A received message as the seed and the delivery control store it.
 struct IncomingAttachment {
