@@ -6,6 +6,9 @@ set(QUILLHAVEN_AGENT_ENDPOINT "http://127.0.0.1:8787/chat" CACHE STRING "Help-ag
 set(QUILLHAVEN_DOCS_URL "https://docs.quillhaven.co.tz" CACHE STRING "Documentation address")
 set(QUILLHAVEN_ANALYTICS_ORIGIN "" CACHE STRING "Analytics origin (empty: no tracker)")
 set(QUILLHAVEN_APP_ID "tz.co.quillhaven.Workspace" CACHE STRING "Application identifier")
+set(QUILLHAVEN_DNS_SERVER "127.0.0.1:8753" CACHE STRING "DNS server the Domains screen asks about published records, address[:port] (empty: the system's resolver)")
+set(QUILLHAVEN_SPACESHIP_URL "https://www.spaceship.com/" CACHE STRING "Web site the DNS setup guide opens for Spaceship")
+set(QUILLHAVEN_NAMECHEAP_URL "https://www.namecheap.com/" CACHE STRING "Web site the DNS setup guide opens for Namecheap")
 
 # Bearer tokens must never travel in the clear: only HTTPS, or plain HTTP to a loopback host.
 function(quillhaven_check_secure_url name value)

@@ -6,6 +6,10 @@
 #include "ui/auth/register_view.hpp"
 #include "ui/auth/verify_email_view.hpp"
 #include "ui/common/placeholder_view.hpp"
+#include "ui/domains/domain_guide_view.hpp"
+#include "ui/domains/domains_view.hpp"
+#include "ui/domains/mailboxes_view.hpp"
+#include "ui/domains/senders_view.hpp"
 #include "ui/mail/bulk_send_view.hpp"
 #include "ui/mail/inbox_view.hpp"
 #include "ui/mail/sent_view.hpp"
@@ -37,6 +41,14 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::BulkSendView>(context);
         case Screen::Templates:
             return std::make_unique<ui::TemplatesView>(context);
+        case Screen::Mailboxes:
+            return std::make_unique<ui::MailboxesView>(context);
+        case Screen::Domains:
+            return std::make_unique<ui::DomainsView>(context);
+        case Screen::DomainsHelp:
+            return std::make_unique<ui::DomainGuideView>(context);
+        case Screen::Senders:
+            return std::make_unique<ui::SendersView>(context);
         case Screen::NotFound:
             return std::make_unique<ui::MissingPageView>(context, ui::MissingPageView::Kind::NotFound);
         case Screen::ErrorPage:

@@ -1,0 +1,199 @@
+#include "ui/domains/domain_guide_view.hpp"
+
+#include <gio/gio.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include "quillhaven/settings.hpp"
+#include "ui/core/router.hpp"
+#include "ui/domains/domain_widgets.hpp"
+
+namespace quillhaven::ui {
+
+using namespace domainui;
+
+namespace {
+
+Gtk::Box* numbered(const std::vector<const char*>& steps) {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    int n = 1;
+    for (const char* step : steps) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        auto* number = Gtk::make_managed<Gtk::Label>(std::to_string(n++) + ".");
+        number->set_valign(Gtk::ALIGN_START);
+        addClass(*number, "qh-muted");
+        row->pack_start(*number, Gtk::PACK_SHRINK);
+        auto* line = text(step);
+        line->set_hexpand(true);
+        row->pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
+        list->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    return list;
+}
+
+// Opens an outside web site in the desktop's browser.
+void openOutside(const char* address) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(address, nullptr, &error)) g_clear_error(&error);
+}
+
+Gtk::Box* providerCard(const char* name, const char* description, const std::vector<const char*>& steps,
+                       const char* linkText, const char* address) {
+    auto* box = card();
+    box->set_valign(Gtk::ALIGN_START);
+    box->pack_start(*cardTitle("web-browser-symbolic", name), Gtk::PACK_SHRINK);
+    box->pack_start(*text(description, "qh-muted"), Gtk::PACK_SHRINK);
+    box->pack_start(*numbered(steps), Gtk::PACK_SHRINK);
+    auto* link = Gtk::make_managed<Gtk::Button>(linkText);
+    link->set_image_from_icon_name("send-to-symbolic", Gtk::ICON_SIZE_BUTTON);
+    link->set_image_position(Gtk::POS_RIGHT);
+    link->set_always_show_image(true);
+    link->set_relief(Gtk::RELIEF_NONE);
+    link->set_halign(Gtk::ALIGN_START);
+    addClass(*link, "qh-link");
+    link->set_tooltip_text(address);
+    link->signal_clicked().connect([address] { openOutside(address); });
+    box->pack_start(*link, Gtk::PACK_SHRINK);
+    return box;
+}
+
+}  // namespace
+
+DomainGuideView::DomainGuideView(AppContext& context) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), context_(context) {
+    installDomainStyles();
+    addClass(*this, "qh-domain-guide");
+    const auto toDomains = [this](const char* label, const char* icon) {
+        auto* button = Gtk::make_managed<Gtk::Button>(label);
+        decorate(*button, icon);
+        button->set_relief(Gtk::RELIEF_NONE);
+        addClass(*button, "qh-link");
+        button->set_valign(Gtk::ALIGN_START);
+        button->signal_clicked().connect(sigc::track_obj([this] { context_.router.navigate(routes::kDomains); }, *this));
+        return button;
+    };
+
+    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* title = text("Configure your domain DNS", "qh-page-title");
+    setAccessible(*title, "Configure your domain DNS", Atk::ROLE_HEADING);
+    titles->pack_start(*title, Gtk::PACK_SHRINK);
+    titles->pack_start(*text("Add the records from your Domains page at the company where your nameservers are managed.", "qh-muted"),
+                       Gtk::PACK_SHRINK);
+    titles->set_hexpand(true);
+    head->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
+    head->pack_start(*toDomains("Back to domains", "go-previous-symbolic"), Gtk::PACK_SHRINK);
+    pack_start(*head, Gtk::PACK_SHRINK);
+
+    auto* note = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    addClass(*note, "qh-guide-note");
+    auto* noteIcon = Gtk::make_managed<Gtk::Image>("dialog-information-symbolic", Gtk::ICON_SIZE_BUTTON);
+    noteIcon->set_valign(Gtk::ALIGN_START);
+    note->pack_start(*noteIcon, Gtk::PACK_SHRINK);
+    auto* noteText = Gtk::make_managed<Gtk::Label>();
+    noteText->set_markup(
+        "<b>Before you start:</b> open the domain in Quillhaven and expand its card, then add every record shown under "
+        "Sending and Receiving. DNS is managed at the provider that hosts your nameservers, which may be a different "
+        "company from the one where you bought the domain.");
+    noteText->set_xalign(0);
+    noteText->set_line_wrap(true);
+    noteText->set_max_width_chars(1);
+    noteText->set_hexpand(true);
+    note->pack_start(*noteText, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(*note, Gtk::PACK_SHRINK);
+
+    auto* fields = card();
+    fields->pack_start(*cardTitle("network-server-symbolic", "What the DNS fields mean"), Gtk::PACK_SHRINK);
+    fields->pack_start(*text("Quillhaven shows the record type, host/name, and value/target. Copy those fields as provided.", "qh-muted"),
+                       Gtk::PACK_SHRINK);
+    const struct {
+        const char* type;
+        const char* name;
+        const char* advice;
+    } kinds[] = {
+        {"TXT", "DKIM", "Authorises Quillhaven to sign messages for your domain. Copy the full host and the entire value, including the long p= key."},
+        {"TXT", "SPF", "Lists which services may send mail for your domain. If a SPF TXT record already exists at the root (@), edit it and combine the two; never publish a second one."},
+        {"TXT", "DMARC", "Tells receiving services how to handle messages that fail authentication, and where reports can be sent."},
+        {"TXT", "Mail verification", "Proves that you own the domain for receiving mail. Keep the mail-verify= prefix and the full token together."},
+        {"MX", "Inbound mail", "Routes incoming mail to Quillhaven. Enter the priority and destination exactly as shown; a smaller priority number means higher preference."},
+        {"A", "Mail server address", "Maps a host name to an IPv4 address. Enter the host and the address exactly as provided."},
+    };
+    for (const auto& kind : kinds) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        addClass(*row, "qh-record");
+        auto* badge = Gtk::make_managed<Gtk::Label>(kind.type);
+        addClass(*badge, "qh-record-type");
+        badge->set_valign(Gtk::ALIGN_START);
+        badge->set_size_request(52, -1);
+        row->pack_start(*badge, Gtk::PACK_SHRINK);
+        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        texts->pack_start(*text(kind.name, "qh-card-title"), Gtk::PACK_SHRINK);
+        texts->pack_start(*text(kind.advice, "qh-muted"), Gtk::PACK_SHRINK);
+        texts->set_hexpand(true);
+        row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+        fields->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    pack_start(*fields, Gtk::PACK_SHRINK);
+
+    auto* providers = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+    providers->set_homogeneous(true);
+    providers->pack_start(
+        *providerCard("Spaceship", "Add records in Spaceship’s DNS manager.",
+                      {"Open the domain from your domain list.",
+                       "Open DNS / DNS Records and add a record. If the domain uses custom nameservers, change DNS at the provider they point to.",
+                       "Choose the record type Quillhaven shows and enter its Host / name and Value / target.",
+                       "For MX, enter the priority in its own field when there is one, and the target without the priority in front.",
+                       "Save each record and leave TTL at the default or automatic setting.",
+                       "Return to Quillhaven and select “Check DNS records”, allowing time for DNS changes."},
+                      "Open Spaceship", settings::kSpaceshipUrl),
+        Gtk::PACK_EXPAND_WIDGET);
+    providers->pack_start(
+        *providerCard("Namecheap", "Add records in Namecheap Advanced DNS.",
+                      {"Open Manage beside the domain in your domain list.",
+                       "In the Advanced DNS tab, Host Records section, choose Add New Record.",
+                       "Choose the type Quillhaven shows and enter its Host / name and Value / target.",
+                       "For MX, select MX Record, enter the host, put the target in Mail Server and the priority in its own field.",
+                       "Save with the checkmark or Save Changes, and keep the default TTL.",
+                       "Return to Quillhaven and select “Check DNS records” after DNS has had time to update."},
+                      "Open Namecheap", settings::kNamecheapUrl),
+        Gtk::PACK_EXPAND_WIDGET);
+    pack_start(*providers, Gtk::PACK_SHRINK);
+
+    auto* other = card();
+    other->pack_start(*cardTitle("preferences-system-symbolic", "Other DNS providers"), Gtk::PACK_SHRINK);
+    other->pack_start(*text("The field names vary, but the record values map the same way.", "qh-muted"), Gtk::PACK_SHRINK);
+    other->pack_start(*text("Find the zone or record editor and add one record for each row shown in Quillhaven. “Host”, “Name” "
+                            "and “Label” mean Host / name; “Content”, “Answer”, “Points to”, “Target” and “Value” mean Value / target."),
+                      Gtk::PACK_SHRINK);
+    other->pack_start(*text("Some providers want only the left part of a host (_dmarc rather than the full name under your "
+                            "domain). The root host is “@”, or the provider’s blank or root option."),
+                      Gtk::PACK_SHRINK);
+    other->pack_start(*text("For MX, use separate destination and priority fields when they are offered, otherwise the combined "
+                            "format the provider asks for. Keep older MX records only if their mail service is still needed, "
+                            "since they may compete with Quillhaven for incoming mail."),
+                      Gtk::PACK_SHRINK);
+    pack_start(*other, Gtk::PACK_SHRINK);
+
+    auto* failing = card();
+    failing->pack_start(*cardTitle("dialog-question-symbolic", "If verification does not pass"), Gtk::PACK_SHRINK);
+    failing->pack_start(
+        *numbered({"Check that every character was copied, especially the full DKIM public key and the mail verification token.",
+                   "Check that the record type and host are right, without the domain added twice at the end of the host.",
+                   "Merge Quillhaven’s SPF mechanism into your existing root SPF record instead of publishing a second one.",
+                   "Point MX to the exact Quillhaven mail host with the listed priority, with no old MX records routing mail elsewhere.",
+                   "Wait for DNS propagation, then use “Check DNS records” again."}),
+        Gtk::PACK_SHRINK);
+    failing->pack_start(*text("DNS interfaces change from time to time: use your provider’s own help or support before changing "
+                              "nameservers.",
+                              "qh-muted"),
+                        Gtk::PACK_SHRINK);
+    pack_start(*failing, Gtk::PACK_SHRINK);
+
+    auto* back = toDomains("Return to your DNS records", "emblem-ok-symbolic");
+    back->set_halign(Gtk::ALIGN_START);
+    pack_start(*back, Gtk::PACK_SHRINK);
+    show_all_children();
+}
+
+}  // namespace quillhaven::ui
