@@ -7,7 +7,9 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config ccache libglib2.0-dev-bin
   libgtkmm-3.0-dev libsoup-3.0-dev nlohmann-json3-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libc-ares-dev
+  # DNS answers for the demo and the tests of domain checks
+  dnsmasq-base
   # run
   libayatana-appindicator3-1 dbus dbus-x11 at-spi2-core
   # the error page's heading is an emoji

@@ -194,7 +194,7 @@ Gtk::Box* DomainCardView::recordBlock(const DnsRecord& record) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         row->pack_start(*valueLabel(value), Gtk::PACK_EXPAND_WIDGET);
         copy->set_valign(Gtk::ALIGN_START);
-        copy->signal_refused().connect(sigc::track_obj([this] { model_.copyRefused(); }, *this));
+        copy->signalRefused().connect(sigc::track_obj([this] { model_.copyRefused(); }, *this));
         row->pack_start(*copy, Gtk::PACK_SHRINK);
         block->pack_start(*row, Gtk::PACK_SHRINK);
     };

@@ -19,9 +19,8 @@ namespace {
 // nothing of the screen, which may be gone by the time the clipboard answers.
 void forgetOnClipboard(const std::string& password) {
     auto clipboard = Gtk::Clipboard::get();
-    clipboard->request_text([clipboard, password](const Glib::ustring& held) mutable {
+    clipboard->request_text([clipboard, password](const Glib::ustring& held) {
         if (held.raw() == password) clipboard->set_text("");
-        std::fill(password.begin(), password.end(), '\0');
     });
 }
 
