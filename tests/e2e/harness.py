@@ -245,14 +245,15 @@ class Standin:
 
     PORT = 8787
 
-    def __init__(self, binary):
+    def __init__(self, binary, extra_args=()):
         self.binary = binary
+        self.extra_args = list(extra_args)
         self.folder = tempfile.mkdtemp(prefix="quillhaven-standin-")
         self.process = None
 
     def __enter__(self):
         self.process = subprocess.Popen(
-            [self.binary, "--port", str(self.PORT), "--db", os.path.join(self.folder, "standin.db")],
+            [self.binary, "--port", str(self.PORT), "--db", os.path.join(self.folder, "standin.db")] + self.extra_args,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         if "listening on" not in line:
@@ -274,6 +275,38 @@ class Standin:
                                          headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=10) as answer:
             return json.loads(answer.read())
+
+
+class DemoDns:
+    """dnsmasq with the demo's records (scripts/demo-dns.conf) on the loopback port the default
+    build's Domains screen asks (QUILLHAVEN_DNS_SERVER); pass `standin_args` to the Standin so
+    its checks ask the same server. Tests that use it hold the resource lock "standin-port"."""
+
+    PORT = 8753
+    CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "demo-dns.conf")
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="quillhaven-dns-")
+        self.process = None
+        self.standin_args = ["--dns-server", "127.0.0.1:%d" % self.PORT]
+
+    def __enter__(self):
+        import getpass
+        self.process = subprocess.Popen(
+            ["/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=" + self.CONFIG, "--port=%d" % self.PORT,
+             "--pid-file=" + os.path.join(self.folder, "dnsmasq.pid"), "--user=" + getpass.getuser()],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        if self.process.poll() is not None:
+            raise AssertionError("dnsmasq did not start (is port %d taken?)" % self.PORT)
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
 
 
 def main():
