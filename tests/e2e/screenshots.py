@@ -45,6 +45,45 @@ def shoot(out, name, width, height):
     pixbuf.savev(os.path.join(out, name + ".png"), "png", [], [])
 
 
+def shoot_domain_screens(app, out, tag, width, height):
+    """Domains with both demo domains open, the add dialog, Mailboxes with a password panel,
+    Sender addresses and the DNS guide."""
+    import accessible
+
+    def go(link):
+        if width < 1280:
+            accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
+        accessible.click(accessible.wait_for(app, "link", link))
+
+    go("Domains")
+    accessible.wait_for(app, "heading", "Your domains")
+    for name in ("kilimacoffee.co.tz", "safarilogistics.co.tz"):
+        card = accessible.wait_for(app, None, name, showing=False)
+        if not card.getState().contains(__import__("pyatspi").STATE_EXPANDED):
+            accessible.click(card)
+    time.sleep(1.5)
+    shoot(out, "domains-" + tag, width, height)
+    accessible.click(accessible.wait_for(app, "push button", "Add domain"))
+    accessible.wait_for(app, "dialog", "Add a domain")
+    time.sleep(0.5)
+    shoot(out, "domains-add-" + tag, width, height)
+    import pyatspi
+    pyatspi.Registry.generateKeyboardEvent(0xff1b, None, pyatspi.KEY_SYM)  # Escape
+    harness.wait_until(lambda: not accessible.find_all(app, "dialog", "Add a domain"), "the dialog to close")
+    go("Mailboxes")
+    accessible.wait_for(app, "heading", "Create a new address")
+    time.sleep(0.8)
+    shoot(out, "mailboxes-" + tag, width, height)
+    go("Sender addresses")
+    accessible.wait_for(app, "heading", "Available sender identities")
+    time.sleep(0.8)
+    shoot(out, "senders-" + tag, width, height)
+    go("DNS setup guide")
+    accessible.wait_for(app, "heading", "Configure your domain DNS")
+    time.sleep(0.8)
+    shoot(out, "guide-" + tag, width, height)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -56,7 +95,7 @@ def main():
 
     home = tempfile.mkdtemp(prefix="quillhaven-shots-")
     try:
-        with harness.Standin(arguments.standin):
+        with harness.DemoDns() as dns, harness.Standin(arguments.standin, dns.standin_args):
             state = sign_in(home)
             for theme in ("light", "dark"):
                 with open(state) as f:
@@ -103,6 +142,7 @@ def main():
                             accessible.click(accessible.wait_for(app, "link", link))
                             time.sleep(1.0)
                             shoot(arguments.out, name + "-" + tag, width, height)
+                        shoot_domain_screens(app, arguments.out, tag, width, height)
                         if width < 1280:
                             accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
                         accessible.click(accessible.wait_for(app, "link", "Inbox"))

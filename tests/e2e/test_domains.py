@@ -40,7 +40,7 @@ class DomainsJourney(unittest.TestCase):
                 accessible.click(accessible.wait_for(app, None, "kilimacoffee.co.tz", "the verified domain's card"))
                 accessible.wait_for(app, "push button", "Copy MX value", "the MX record", showing=False)
                 accessible.wait_for(app, "label", "Public DNS: Found", "the client's own lookup", showing=False)
-                accessible.click(accessible.wait_for(app, None, "safarilogistics.co.tz", "the pending domain's card"))
+                accessible.click(accessible.wait_for(app, None, "safarilogistics.co.tz", "the pending domain's card", showing=False))
                 accessible.wait_for(app, "label", "Public DNS: Not found", "an unpublished record", showing=False)
 
                 accessible.click(accessible.wait_for(app, "push button", "Add domain"))

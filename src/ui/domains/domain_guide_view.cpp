@@ -7,6 +7,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "quillhaven/settings.hpp"
+#include "ui/common/heading_block.hpp"
 #include "ui/core/router.hpp"
 #include "ui/domains/domain_widgets.hpp"
 
@@ -74,17 +75,11 @@ DomainGuideView::DomainGuideView(AppContext& context) : Gtk::Box(Gtk::ORIENTATIO
         return button;
     };
 
-    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    auto* title = text("Configure your domain DNS", "qh-page-title");
-    setAccessible(*title, "Configure your domain DNS", Atk::ROLE_HEADING);
-    titles->pack_start(*title, Gtk::PACK_SHRINK);
-    titles->pack_start(*text("Add the records from your Domains page at the company where your nameservers are managed.", "qh-muted"),
-                       Gtk::PACK_SHRINK);
-    titles->set_hexpand(true);
-    head->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
-    head->pack_start(*toDomains("Back to domains", "go-previous-symbolic"), Gtk::PACK_SHRINK);
-    pack_start(*head, Gtk::PACK_SHRINK);
+    pack_start(*Gtk::make_managed<HeadingBlock>(
+                   "Configure your domain DNS",
+                   "Add the records from your Domains page at the company where your nameservers are managed.",
+                   toDomains("Back to domains", "go-previous-symbolic")),
+               Gtk::PACK_SHRINK);
 
     auto* note = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     addClass(*note, "qh-guide-note");

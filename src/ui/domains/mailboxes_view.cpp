@@ -67,10 +67,13 @@ MailboxesView::MailboxesView(AppContext& context)
     field(caption("Address name", name_), name_);
     label_.set_placeholder_text("Customer enquiries");
     auto* labelCaption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    auto* labelText = text("Display label ", "qh-field-caption");
+    auto* labelText = Gtk::make_managed<Gtk::Label>("Display label ");
+    addClass(*labelText, "qh-field-caption");
     labelText->set_mnemonic_widget(label_);
     labelCaption->pack_start(*labelText, Gtk::PACK_SHRINK);
-    labelCaption->pack_start(*text("(optional)", "qh-muted"), Gtk::PACK_SHRINK);
+    auto* optional = Gtk::make_managed<Gtk::Label>("(optional)");
+    addClass(*optional, "qh-muted");
+    labelCaption->pack_start(*optional, Gtk::PACK_SHRINK);
     label_.get_accessible()->set_name("Display label (optional)");
     field(labelCaption, label_);
     createCard_->pack_start(*form, Gtk::PACK_SHRINK);
@@ -132,6 +135,9 @@ MailboxesView::MailboxesView(AppContext& context)
 
     render();
     show_all_children();
+    // The two cards shown by turns keep their own visibility; their contents are always shown.
+    for (Gtk::Box* box : {createCard_, connectCard_})
+        for (Gtk::Widget* child : box->get_children()) child->show_all();
     model_.load();
 }
 
