@@ -1,5 +1,6 @@
 #include "ui/domains/domains_view.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -145,8 +146,10 @@ void DomainsView::openDialog() {
 void DomainsView::renderDialog() {
     if (!model_.dialogOpen()) {
         if (dialog_) {
+            // Closed from inside one of its own signals, perhaps: it goes once the loop is idle.
             dialog_->hide();
-            dialog_.reset();
+            Gtk::Dialog* gone = dialog_.release();
+            Glib::signal_idle().connect_once([gone] { delete gone; });
             field_ = nullptr;
         }
         return;

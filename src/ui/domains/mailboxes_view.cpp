@@ -1,6 +1,8 @@
 #include "ui/domains/mailboxes_view.hpp"
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/clipboard.h>
+#include <algorithm>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -153,9 +155,24 @@ void MailboxesView::onHeaderAction() {
     while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up)) up = up->get_parent();
     if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) {
         int x = 0, y = 0;
-        if (createCard_->translate_coordinates(*this, 0, 0, x, y)) scroller->get_vadjustment()->set_value(y);
+        if (createCard_->translate_coordinates(*this, 0, 0, x, y)) glideTo(*scroller, y);
     }
     name_.grab_focus();
+}
+
+// Scrolls smoothly (a quarter of a second, easing out); the frame clock ticks only meanwhile.
+void MailboxesView::glideTo(Gtk::ScrolledWindow& scroller, double target) {
+    auto adjustment = scroller.get_vadjustment();
+    target = std::max(0.0, std::min(target, adjustment->get_upper() - adjustment->get_page_size()));
+    const double start = adjustment->get_value();
+    if (start == target) return;
+    const gint64 begin = g_get_monotonic_time();
+    scroller.add_tick_callback([adjustment, start, target, begin](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        const double t = std::min(1.0, static_cast<double>(clock->get_frame_time() - begin) / 250000.0);
+        const double eased = 1.0 - (1.0 - t) * (1.0 - t) * (1.0 - t);
+        adjustment->set_value(start + (target - start) * eased);
+        return t < 1.0;
+    });
 }
 
 void MailboxesView::render() {

@@ -5,6 +5,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ private:
     Gtk::Widget* row(const WorkspaceMailbox& mailbox);
     Gtk::Widget* passwordPanel(const WorkspaceMailbox& mailbox, const std::string& password);
     void onHeaderAction();
+    void glideTo(Gtk::ScrolledWindow& scroller, double target);
     void askRemove(std::int64_t addressId, std::string question);
     void askReset(std::string mailboxId, std::string question);
 

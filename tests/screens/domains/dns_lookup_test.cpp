@@ -39,6 +39,11 @@ class DnsLookupTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::string longKey = "v=DKIM1; k=rsa; p=" + std::string(400, 'K');
+        // More than a UDP answer holds: the server sets the truncation bit and the answer comes
+        // again over TCP.
+        std::vector<quillhaven::testing::PublishedRecord> many;
+        for (int i = 0; i < 12; ++i) many.push_back({"TXT", "big.lookup.test", "entry-" + std::to_string(i) + "-" + std::string(90, 'x')});
+        dns().publish(many);
         dns().publish({
             {"TXT", "lookup.test", "v=spf1 include:spf.quillhaven.co.tz ~all"},
             {"TXT", "lookup.test", "mail-verify=abc123"},
@@ -65,6 +70,14 @@ TEST_F(DnsLookupTest, ReadsEachKindOfRecordFromARealServer) {
     EXPECT_EQ(lookUp(lookup, "A", "MAIL.lookup.test.").values, std::vector<std::string>{"41.59.82.14"});
     EXPECT_EQ(lookUp(lookup, "CNAME", "bounce.lookup.test").values, std::vector<std::string>{"bounce.quillhaven.co.tz"});
     EXPECT_EQ(lookup.watchedSources(), 0u) << "nothing is watched at rest";
+}
+
+TEST_F(DnsLookupTest, ATruncatedAnswerIsFetchedWholeOverTcp) {
+    DnsLookup lookup(dns().server());
+    const DnsAnswer big = lookUp(lookup, "TXT", "big.lookup.test");
+    ASSERT_EQ(big.status, DnsAnswer::Status::Ok);
+    EXPECT_EQ(big.values.size(), 12u);
+    EXPECT_EQ(lookup.watchedSources(), 0u);
 }
 
 TEST_F(DnsLookupTest, AnUnknownNameIsNotFoundAndASilentServerTimesOut) {
