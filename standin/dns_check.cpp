@@ -93,7 +93,31 @@ std::string expectedForm(const ExpectedRecord& record) {
     return trimmed(record.value);
 }
 
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty()) out.push_back(lower(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+// An SPF record the owner merged ours into counts when it includes everything ours includes.
+bool spfHolds(const std::string& expected, const std::string& answer) {
+    const std::vector<std::string> held = words(answer);
+    if (held.empty() || held[0] != "v=spf1") return false;
+    for (const auto& word : words(expected))
+        if (word.rfind("include:", 0) == 0 && std::find(held.begin(), held.end(), word) == held.end()) return false;
+    return true;
+}
+
 bool matches(const ExpectedRecord& record, const std::string& expected, const std::string& answer) {
+    if (record.type == "TXT" && lower(expected).rfind("v=spf1 ", 0) == 0) return spfHolds(expected, answer);
     if (record.type == "MX" && expected.find(' ') == std::string::npos)
         return answer.substr(answer.find(' ') + 1) == expected;
     return trimmed(answer) == expected;

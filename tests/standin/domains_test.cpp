@@ -93,4 +93,18 @@ TEST_F(DomainRoutesTest, TheCheckAsksDnsForEveryRecord) {
     EXPECT_FALSE(verified.json["data"]["verified_at"].is_null());
 }
 
+TEST_F(DomainRoutesTest, AnSpfRecordMergedWithTheOwnersOwnPasses) {
+    const auto created = standin->post("/api/domains/", {{"domain", "merged.test"}}, token);
+    ASSERT_EQ(created.status, 201) << created.body;
+    const Json domain = created.json["data"]["domain"];
+    dns->publish({{"TXT", "qh1._domainkey.merged.test", domain["dkim_value"]},
+                  {"TXT", "merged.test", "v=spf1 include:_spf.duka-mail.tz include:spf.quillhaven.co.tz -all"},
+                  {"TXT", "_dmarc.merged.test", domain["dmarc_value"]},
+                  {"CNAME", "bounce.merged.test", "bounce.quillhaven.co.tz"}});
+    const auto verified =
+        standin->post("/api/domains/" + std::to_string(domain["id"].get<int>()) + "/verify", Json::object(), token);
+    EXPECT_EQ(verified.status, 200) << verified.body;
+    EXPECT_EQ(verified.json["data"]["status"], "verified");
+}
+
 }  // namespace

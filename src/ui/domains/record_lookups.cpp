@@ -22,6 +22,31 @@ std::string hostKey(std::string name) {
     return name;
 }
 
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty()) out.push_back(hostKey(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+// An SPF record the owner merged ours into counts when it includes everything ours includes
+// (the DNS guide tells people to merge, never to publish a second SPF record).
+bool spfHolds(const std::string& expected, const std::string& held) {
+    const std::vector<std::string> published = words(held);
+    if (published.empty() || published[0] != "v=spf1") return false;
+    for (const auto& word : words(expected))
+        if (word.rfind("include:", 0) == 0 && std::find(published.begin(), published.end(), word) == published.end())
+            return false;
+    return true;
+}
+
 }  // namespace
 
 const char* publishedText(Published state) {
@@ -50,7 +75,9 @@ Published compareAnswer(const DnsRecord& record, const DnsAnswer& answer) {
     } else {
         expected = trimmed(record.value);
     }
+    const bool spf = type == "TXT" && hostKey(expected).rfind("v=spf1 ", 0) == 0;
     for (const auto& value : answer.values) {
+        if (spf && spfHolds(expected, value)) return Published::Found;
         std::string held = type == "TXT" ? trimmed(value) : value;
         if (targetOnly) held = held.substr(held.find(' ') + 1);
         if (held == expected) return Published::Found;

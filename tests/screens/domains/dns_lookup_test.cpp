@@ -45,7 +45,7 @@ protected:
         for (int i = 0; i < 12; ++i) many.push_back({"TXT", "big.lookup.test", "entry-" + std::to_string(i) + "-" + std::string(90, 'x')});
         dns().publish(many);
         dns().publish({
-            {"TXT", "lookup.test", "v=spf1 include:spf.quillhaven.co.tz ~all"},
+            {"TXT", "lookup.test", "v=spf1 include:_spf.mbeya-mail.tz include:spf.quillhaven.co.tz -all"},
             {"TXT", "lookup.test", "mail-verify=abc123"},
             {"TXT", "qh1._domainkey.lookup.test", longKey},
             {"MX", "lookup.test", "10 mx1.quillhaven.co.tz"},
@@ -115,16 +115,16 @@ TEST_F(DnsLookupTest, RecordsAreComparedWithWhatDnsHolds) {
         rec("a", "mail", "41.59.82.14"),
         rec("CNAME", "bounce", "bounce.quillhaven.co.tz."),
         rec("TXT", "_dmarc", "v=DMARC1; p=none"),
+        rec("TXT", "@", "v=spf1 include:spf.quillhaven.co.tz ~all"),
+        rec("TXT", "@", "v=spf1 include:spf.elsewhere.tz ~all"),
         rec("TXT", "qh1._domainkey", "v=DKIM1; k=rsa; p=" + std::string(400, 'K')),
     };
     lookups.lookUp("lookup.test", records);
     EXPECT_TRUE(lookups.busy());
     ASSERT_TRUE(runUntil([&] { return !lookups.busy(); }, 15000));
-    const domains::Published expected[] = {
-        domains::Published::Found,    domains::Published::Different, domains::Published::Found,
-        domains::Published::Different, domains::Published::Found,    domains::Published::Found,
-        domains::Published::Found,    domains::Published::NotFound,  domains::Published::Found,
-    };
+    using P = domains::Published;
+    const P expected[] = {P::Found, P::Different, P::Found,    P::Different, P::Found, P::Found,
+                          P::Found, P::NotFound,  P::Found /* merged SPF */, P::Different, P::Found};
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(records[i].type + " " + records[i].host + " " + records[i].value);
         EXPECT_EQ(lookups.state("lookup.test", records[i]), expected[i]);
