@@ -1,11 +1,14 @@
 #include "host/screens.hpp"
 
+#include "ui/account/account_view.hpp"
+#include "ui/account/billing_view.hpp"
 #include "ui/auth/callback_view.hpp"
 #include "ui/auth/entry_view.hpp"
 #include "ui/auth/login_view.hpp"
 #include "ui/auth/register_view.hpp"
 #include "ui/auth/verify_email_view.hpp"
 #include "ui/common/placeholder_view.hpp"
+#include "ui/dashboard/dashboard_view.hpp"
 #include "ui/mail/bulk_send_view.hpp"
 #include "ui/mail/inbox_view.hpp"
 #include "ui/mail/sent_view.hpp"
@@ -37,6 +40,12 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::BulkSendView>(context);
         case Screen::Templates:
             return std::make_unique<ui::TemplatesView>(context);
+        case Screen::Dashboard:
+            return std::make_unique<ui::DashboardView>(context);
+        case Screen::Billing:
+            return std::make_unique<ui::BillingView>(context);
+        case Screen::Account:
+            return std::make_unique<ui::AccountView>(context);
         case Screen::NotFound:
             return std::make_unique<ui::MissingPageView>(context, ui::MissingPageView::Kind::NotFound);
         case Screen::ErrorPage:

@@ -97,7 +97,8 @@ def main():
                         accessible.wait_for(app, "heading", "Saved templates")
                         time.sleep(0.5)
                         shoot(arguments.out, "templates-" + tag, width, height)
-                        for link, name in (("Sent mail", "sent"), ("Bulk send", "bulk-send")):
+                        for link, name in (("Sent mail", "sent"), ("Bulk send", "bulk-send"), ("Dashboard", "dashboard"),
+                                           ("Billing", "billing"), ("Account settings", "account")):
                             if width < 1280:
                                 accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
                             accessible.click(accessible.wait_for(app, "link", link))
