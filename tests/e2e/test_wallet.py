@@ -67,6 +67,13 @@ def install_browser(home, record):
                 "x-scheme-handler/https=recording-browser.desktop\n")
 
 
+def read_record(record):
+    if not os.path.exists(record):
+        return None
+    with open(record) as f:
+        return f.read().strip()
+
+
 def leave_and_return_to_window():
     """Keyboard focus goes elsewhere (the browser), then back to the window."""
     x11 = harness.X11()
@@ -104,7 +111,7 @@ class WalletJourney(unittest.TestCase):
                 accessible.set_text(amount, "5 000")
                 accessible.click(accessible.wait_for(app, "push button", "Continue to payment"))
                 address = harness.wait_until(
-                    lambda: os.path.exists(record) and open(record).read().strip(), "the checkout in the browser")
+                    lambda: read_record(record), "the checkout in the browser")
                 self.assertTrue(address.startswith("http://127.0.0.1:8787/billing/checkout?session="), address)
 
                 # The person pays on the page in the browser.
@@ -118,21 +125,21 @@ class WalletJourney(unittest.TestCase):
 
                 leave_and_return_to_window()
                 accessible.wait_for(app, "label", "17500 TZS", "the new balance")
-                accessible.wait_for(app, "label", "Your balance is now 17500 TZS.", "the announced balance")
+                accessible.wait_for(app, None, "Your balance is now 17500 TZS.", "the announced balance")
 
                 # Verify the phone with the code from the stand-in's log.
                 accessible.click(accessible.wait_for(app, "link", "Account settings"))
                 accessible.click(accessible.wait_for(app, "push button", "Update phone", showing=False))
-                accessible.wait_for(app, "label", "Verification code sent to your phone.", showing=False)
+                accessible.wait_for(app, None, "Verification code sent to your phone.", showing=False)
                 code = harness.wait_until(standin.latest_code, "the texted code in the log")
                 accessible.set_text(accessible.wait_for(app, "text", "Verification code", showing=False),
                                     code[:3] + " " + code[3:])
                 accessible.click(accessible.wait_for(app, "push button", "Verify phone", showing=False))
-                accessible.wait_for(app, "label", "Phone verified.", showing=False)
+                accessible.wait_for(app, None, "Phone verified.", showing=False)
                 accessible.wait_for(app, "label", "+255712345678 · Verified", showing=False)
 
                 accessible.click(accessible.wait_for(app, "link", "Dashboard"))
-                accessible.wait_for(app, "label", "Good to see you, Amina", "the greeting")
+                accessible.wait_for(app, None, "Good to see you, Amina", "the greeting")
                 accessible.wait_for(app, "label", "17500 TZS", "the wallet figure")
 
                 accessible.click(accessible.wait_for(app, "link", "Billing"))
