@@ -101,7 +101,7 @@ def main():
                                            ("Billing", "billing"), ("Account settings", "account")):
                             if width < 1280:
                                 accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
-                            accessible.click(accessible.wait_for(app, "link", link))
+                            accessible.click(accessible.wait_for(app, "link", link, showing=False))
                             time.sleep(1.0)
                             shoot(arguments.out, name + "-" + tag, width, height)
                         if width < 1280:

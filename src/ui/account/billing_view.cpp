@@ -30,7 +30,7 @@ BillingView::BillingView(AppContext& context)
     addClass(balanceCard_, "qh-account-card");
     auto* balanceTitle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     balanceTitle->pack_start(*Gtk::make_managed<Gtk::Image>("auth-smartcard-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-    balanceTitle->pack_start(*makeText("Available balance", "qh-muted"), Gtk::PACK_SHRINK);
+    balanceTitle->pack_start(*makeText("Available balance", "qh-muted"), Gtk::PACK_EXPAND_WIDGET);
     balanceCard_.pack_start(*balanceTitle, Gtk::PACK_SHRINK);
     balance_.set_xalign(0);
     balance_.set_selectable(true);

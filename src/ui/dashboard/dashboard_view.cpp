@@ -48,7 +48,9 @@ DashboardView::DashboardView(AppContext& context)
     pack_start(heading_, Gtk::PACK_SHRINK);
 
     // Figures.
-    styleFlow(figures_, 4);
+    // Four equal columns: the values and notes are one-line labels clipped to their card.
+    figures_.set_column_homogeneous(true);
+    figures_.set_column_spacing(12);
     received_ = addFigure("Received messages", "mail-unread-symbolic");
     addresses_ = addFigure("Receiving addresses", "user-info-symbolic");
     domains_ = addFigure("Sending domains", "web-browser-symbolic");
@@ -135,10 +137,11 @@ DashboardView::Figure DashboardView::addFigure(const std::string& label, const c
     Figure figure;
     figure.value = clipped("", "qh-figure-value");
     card->pack_start(*figure.value, Gtk::PACK_SHRINK);
-    figure.note = clipped("", "qh-muted");
+    figure.note = makeText("", "qh-muted");
     card->pack_start(*figure.note, Gtk::PACK_SHRINK);
     card->get_accessible()->set_name(label);
-    figures_.add(*card);
+    card->set_hexpand(true);
+    figures_.attach(*card, static_cast<int>(figures_.get_children().size()), 0);
     return figure;
 }
 

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 
@@ -33,7 +34,7 @@ private:
     DashboardModel model_;
     Gtk::Button compose_;
     HeadingBlock heading_;
-    Gtk::FlowBox figures_;
+    Gtk::Grid figures_;
     Figure received_, addresses_, domains_, balance_;
     Gtk::FlowBox actions_;
     Gtk::Box recentCard_;
