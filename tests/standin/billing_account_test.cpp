@@ -1,5 +1,6 @@
 // The wallet (balance, hosted checkout, mobile money) and the account's contact verification and
 // compliance profile.
+#include "sqlite_db.hpp"
 #include "standin_process.hpp"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,25 @@ TEST_F(WalletAndAccountTest, APhoneCodeAllowsFiveAttemptsAndANewCodeReplacesTheO
 
     for (const char* bad : {"", "12345", "+255 abc", "255712345678x"})
         EXPECT_EQ(call("POST", "/api/auth/phone", {{"phone_number", bad}}).status, 422) << bad;
+}
+
+TEST_F(WalletAndAccountTest, APhoneCodeIsKeptOnlyAsAHashAndLastsTenMinutes) {
+    ASSERT_EQ(call("POST", "/api/auth/phone", {{"phone_number", "+255712345678"}}).status, 200);
+    const std::string code = latestCode();
+    {
+        quillhaven::standin::Database db(standin->databasePath());
+        auto query = db.prepare("SELECT code_hash, expires_at - created_at FROM phone_codes WHERE used_at IS NULL");
+        ASSERT_TRUE(query.step());
+        EXPECT_EQ(query.getText(0).find(code), std::string::npos);
+        EXPECT_EQ(query.getText(0).size(), 64u);
+        EXPECT_EQ(query.getInt(1), 600);
+        // Eleven minutes later.
+        db.prepare("UPDATE phone_codes SET expires_at = expires_at - 660, created_at = created_at - 660").run();
+    }
+    const auto late = call("POST", "/api/auth/phone/verify", {{"code", code}});
+    EXPECT_EQ(late.status, 400);
+    EXPECT_EQ(late.json.value("message", ""), "This code has expired. Request a new verification code.");
+    EXPECT_TRUE(me()["phone_verified_at"].is_null());
 }
 
 TEST_F(WalletAndAccountTest, AChangedEmailIsPendingUntilTheLinkIsConfirmed) {

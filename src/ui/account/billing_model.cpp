@@ -145,7 +145,7 @@ Task<void> BillingModel::runTopUp(long long amount) {
             error_ = kOpenFailedText;
         } else {
             checkoutOpened_ = true;
-            success_ = got->message.empty() ? std::string("The payment page opened in your web browser.") : got->message;
+            success_ = kCheckoutOpenedText;
         }
     } else {
         success_ = got->message.empty() ? std::string(kSubmittedText) : got->message;

@@ -23,6 +23,8 @@ public:
     static constexpr const char* kTopUpFailedText = "Could not start top-up.";
     static constexpr const char* kPhoneFailedText = "Could not start mobile payment.";
     static constexpr const char* kSubmittedText = "Top-up request submitted.";
+    static constexpr const char* kCheckoutOpenedText =
+        "The payment page opened in your web browser. Your balance is read again when you return to this window.";
     static constexpr const char* kRefusedAddressText =
         "Quillhaven did not open the payment page: the service gave an address that is not a secure "
         "(https) web address. Try again later, or contact Quillhaven support.";

@@ -106,6 +106,8 @@ TEST_F(BillingModelTest, CheckoutOpensInTheBrowserAndTheBalanceIsReadAgainOnRetu
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind(standin->baseUrl() + "/billing/checkout?session=", 0), 0u);
     EXPECT_TRUE(model->errorText().empty()) << model->errorText();
+    EXPECT_EQ(model->successText(), BillingModel::kCheckoutOpenedText);
+    EXPECT_TRUE(model->awaitingCheckout());
 
     // The person pays in the browser, then comes back to the window.
     const std::string session = opened[0].substr(opened[0].find("session=") + 8);
