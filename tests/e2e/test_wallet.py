@@ -3,7 +3,8 @@ through the stand-in's checkout page (opened in the "browser", paid over HTTP), 
 window and see the new balance; verify the phone with the code the stand-in's log shows; the
 dashboard then shows the new figures."""
 
-import ctypes
+import datetime
+import json
 import os
 import re
 import shutil
@@ -137,6 +138,21 @@ class WalletJourney(unittest.TestCase):
                 accessible.click(accessible.wait_for(app, "push button", "Verify phone", showing=False))
                 accessible.wait_for(app, None, "Phone verified.", showing=False)
                 accessible.wait_for(app, "label", "+255712345678 · Verified", showing=False)
+
+                # The account audit, through the save dialog, under its dated name.
+                accessible.click(accessible.wait_for(app, "push button", "Download account audit", showing=False))
+                dialog = accessible.wait_for(app, "file chooser", None, "the save dialog")
+                name_field = accessible.wait_for(dialog, "text", None, "the file name field")
+                expected = "quillhaven-audit-%s.json" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
+                self.assertEqual(name_field.queryText().getText(0, -1), expected)
+                target = os.path.join(self.home, expected)
+                accessible.set_text(name_field, target)
+                accessible.click(accessible.wait_for(dialog, "push button", "Save"))
+                accessible.wait_for(app, None, "Account audit saved as %s." % expected, showing=False)
+                with open(target) as f:
+                    audit = json.load(f)
+                self.assertEqual(audit["account"]["phone_number"], "+255712345678")
+                self.assertEqual(audit["wallet"]["balance_tzs"], 17500)
 
                 accessible.click(accessible.wait_for(app, "link", "Dashboard"))
                 accessible.wait_for(app, None, "Good to see you, Amina", "the greeting")
