@@ -211,44 +211,42 @@ void AccountModel::run(Action action) {
     scope_.spawn(runAction(action, std::move(first)));
 }
 
-Task<void> AccountModel::runAction(Action action, std::string first) {
-    std::string done;
-    try {
-        switch (action) {
-            case Action::SaveProfile: {
-                CurrentUser updated = co_await service::updateProfile(context_.api, name_, company_);
-                user_ = updated;
-                done = "Profile saved.";
-                break;
-            }
-            case Action::SaveEmail:
-                co_await service::changeEmail(context_.api, first);
-                done = "Verification email sent.";
-                break;
-            case Action::ResendEmail:
-                co_await service::resendVerification(context_.api);
-                done = "Verification email sent again.";
-                break;
-            case Action::SendPhone:
-                co_await service::changePhone(context_.api, first);
-                done = "Verification code sent to your phone.";
-                break;
-            case Action::VerifyPhone:
-                co_await service::verifyPhone(context_.api, first);
-                code_.clear();
-                done = "Phone verified.";
-                break;
-            case Action::ResendCode:
-                co_await service::resendPhoneCode(context_.api);
-                done = "A new verification code was sent.";
-                break;
+Task<std::string> AccountModel::perform(Action action, std::string first) {
+    switch (action) {
+        case Action::SaveProfile: {
+            CurrentUser updated = co_await service::updateProfile(context_.api, name_, company_);
+            user_ = updated;
+            co_return "Profile saved.";
         }
-        if (action == Action::SaveEmail || action == Action::SendPhone || action == Action::VerifyPhone)
+        case Action::SaveEmail:
+            co_await service::changeEmail(context_.api, first);
             fillFrom(co_await service::currentUser(context_.api));
-        success_ = done;
-    } catch (const std::exception& e) {
-        error_ = failureText(e, kUpdateFailedText);
+            co_return "Verification email sent.";
+        case Action::ResendEmail:
+            co_await service::resendVerification(context_.api);
+            co_return "Verification email sent again.";
+        case Action::SendPhone:
+            co_await service::changePhone(context_.api, first);
+            fillFrom(co_await service::currentUser(context_.api));
+            co_return "Verification code sent to your phone.";
+        case Action::VerifyPhone:
+            co_await service::verifyPhone(context_.api, first);
+            code_.clear();
+            fillFrom(co_await service::currentUser(context_.api));
+            co_return "Phone verified.";
+        case Action::ResendCode:
+            co_await service::resendPhoneCode(context_.api);
+            co_return "A new verification code was sent.";
     }
+    co_return std::string();
+}
+
+Task<void> AccountModel::runAction(Action action, std::string first) {
+    Outcome<std::string> done = co_await attempt(perform(action, std::move(first)), kUpdateFailedText);
+    if (done)
+        success_ = *done;
+    else
+        error_ = done.error;
     busy_ = false;
     changed();
 }

@@ -116,6 +116,8 @@ private:
     enum class Action { SaveProfile, SaveEmail, ResendEmail, SendPhone, VerifyPhone, ResendCode };
     void run(Action action);
     Task<void> runAction(Action action, std::string first);
+    // One action's requests; its success text.
+    Task<std::string> perform(Action action, std::string first);
     Task<void> loadUser();
     Task<void> loadProfile();
     Task<void> runSavePrivacy(ComplianceUpdate update);

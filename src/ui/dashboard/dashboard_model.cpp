@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/failure.hpp"
 #include "ui/core/money.hpp"
 #include "ui/core/router.hpp"
 #include "ui/mail/mail_text.hpp"
@@ -49,54 +50,43 @@ Task<void> DashboardModel::loadAll() {
 
 // Each section keeps its first value when its request fails, and counts towards the notice.
 Task<void> DashboardModel::loadUser(int* failed) {
-    try {
-        user_ = co_await service::currentUser(context_.api);
-    } catch (const std::exception&) {
-        ++*failed;
-    }
+    Outcome<CurrentUser> got = co_await attempt(service::currentUser(context_.api), "");
+    if (got) user_ = std::move(*got);
+    else ++*failed;
 }
 
 Task<void> DashboardModel::loadBalance(int* failed) {
-    try {
-        balance_ = co_await service::walletBalance(context_.api);
-    } catch (const std::exception&) {
-        ++*failed;
-    }
+    Outcome<long long> got = co_await attempt(service::walletBalance(context_.api), "");
+    if (got) balance_ = *got;
+    else ++*failed;
 }
 
 Task<void> DashboardModel::loadAddresses(int* failed) {
-    try {
-        addresses_ = co_await service::inboundAddresses(context_.api);
-    } catch (const std::exception&) {
-        ++*failed;
-    }
+    Outcome<std::vector<InboundAddress>> got = co_await attempt(service::inboundAddresses(context_.api), "");
+    if (got) addresses_ = std::move(*got);
+    else ++*failed;
 }
 
 Task<void> DashboardModel::loadDomains(int* failed) {
-    try {
-        domains_ = co_await service::sendingDomains(context_.api);
-    } catch (const std::exception&) {
-        ++*failed;
-    }
+    Outcome<std::vector<SendingDomain>> got = co_await attempt(service::sendingDomains(context_.api), "");
+    if (got) domains_ = std::move(*got);
+    else ++*failed;
 }
 
 Task<void> DashboardModel::loadRecent(int* failed) {
-    try {
-        service::OutboundPage page = co_await service::outboundEmails(context_.api, 1, kRecentCount);
-        recent_ = std::move(page.emails);
-        if (recent_.size() > static_cast<size_t>(kRecentCount)) recent_.resize(kRecentCount);
-    } catch (const std::exception&) {
+    Outcome<service::OutboundPage> got = co_await attempt(service::outboundEmails(context_.api, 1, kRecentCount), "");
+    if (!got) {
         ++*failed;
+        co_return;
     }
+    recent_ = std::move(got->emails);
+    if (recent_.size() > static_cast<size_t>(kRecentCount)) recent_.resize(kRecentCount);
 }
 
 Task<void> DashboardModel::loadSnapshot(int* failed) {
-    try {
-        const nlohmann::json data = co_await service::auditExport(context_.api);
-        snapshot_ = ActivitySnapshot::fromJson(data);
-    } catch (const std::exception&) {
-        ++*failed;
-    }
+    Outcome<nlohmann::json> got = co_await attempt(service::auditExport(context_.api), "");
+    if (got) snapshot_ = ActivitySnapshot::fromJson(*got);
+    else ++*failed;
 }
 
 std::string DashboardModel::firstWord(const std::string& name) {
@@ -141,6 +131,13 @@ std::string DashboardModel::noticeFor(int failed) {
     if (failed < 1) return {};
     return std::to_string(failed) + " dashboard " + (failed == 1 ? "section could" : "sections could") +
            " not load. Check the linked pages for current data.";
+}
+
+std::string DashboardModel::toLine(const OutboundEmail& email) {
+    std::string line = "To ";
+    if (email.to_addresses)
+        for (size_t i = 0; i < email.to_addresses->size(); ++i) line += (i ? ", " : "") + (*email.to_addresses)[i];
+    return line;
 }
 
 std::string DashboardModel::dateText(const OutboundEmail& email) { return localDate(email.created_at); }

@@ -54,6 +54,8 @@ public:
     static std::string noticeFor(int failed);
     // The first word of a name, or nothing.
     static std::string firstWord(const std::string& name);
+    // One recent message: "To " and the recipients joined by ", ".
+    static std::string toLine(const OutboundEmail& email);
     // One recent message: its date alone in the locale's format.
     static std::string dateText(const OutboundEmail& email);
 

@@ -164,7 +164,7 @@ void DashboardView::renderRecent() {
     const auto& recent = model_.recent();
     std::string key = recent.empty() ? "\x1d" : "";
     for (const auto& e : recent)
-        key += std::to_string(e.id) + '\x1f' + e.displaySubject() + '\x1f' + e.created_at + '\x1f' + e.status + '\x1e';
+        key += std::to_string(e.id) + '\x1f' + e.displaySubject() + '\x1f' + DashboardModel::toLine(e) + '\x1f' + e.created_at + '\x1f' + e.status + '\x1e';
     if (key == shownRecent_) return;
     shownRecent_ = key;
     for (auto* child : recentRows_.get_children()) recentRows_.remove(*child);
@@ -179,10 +179,7 @@ void DashboardView::renderRecent() {
         addClass(*line, "qh-recent-row");
         auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         text->pack_start(*clipped(e.displaySubject(), "qh-quick-label"), Gtk::PACK_SHRINK);
-        std::string to = "To ";
-        if (e.to_addresses)
-            for (size_t i = 0; i < e.to_addresses->size(); ++i) to += (i ? ", " : "") + (*e.to_addresses)[i];
-        text->pack_start(*clipped(to, "qh-muted"), Gtk::PACK_SHRINK);
+        text->pack_start(*clipped(DashboardModel::toLine(e), "qh-muted"), Gtk::PACK_SHRINK);
         line->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
         auto* date = Gtk::make_managed<Gtk::Label>(DashboardModel::dateText(e));
         addClass(*date, "qh-muted");

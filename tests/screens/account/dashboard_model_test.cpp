@@ -42,6 +42,10 @@ TEST_F(DashboardModelTest, ShowsWhatTheSixRequestsBrought) {
     const json sent = standin->get("/api/outbound/emails?page=1&per_page=5", token).json["data"];
     ASSERT_EQ(model->recent().size(), std::min<size_t>(5, sent.size()));
     for (size_t i = 0; i < model->recent().size(); ++i) EXPECT_EQ(model->recent()[i].id, sent[i]["id"]);
+    std::string to = "To ";
+    for (size_t i = 0; i < sent[0]["to_addresses"].size(); ++i)
+        to += (i ? ", " : "") + sent[0]["to_addresses"][i].get<std::string>();
+    EXPECT_EQ(DashboardModel::toLine(model->recent()[0]), to);
     EXPECT_TRUE(model->notice().empty());
     ASSERT_TRUE(model->snapshotLine().has_value());
     EXPECT_EQ(model->snapshotLine()->rfind("Account activity snapshot updated ", 0), 0u);
