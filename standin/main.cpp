@@ -1,4 +1,5 @@
 // quillhaven-standin: the Quillhaven service on loopback, for running and testing the client.
+#include "account_billing.hpp"
 #include "controls.hpp"
 #include "deliver_command.hpp"
 #include "options.hpp"
@@ -46,12 +47,17 @@ int runServer(const Options& options) {
     addReceivingRoutes(router, context);
     addSendingRoutes(router, context);
     addDomainRoutes(router, context);
+    PublicSite site;
+    AccountOutbox accountOutbox;
+    addBillingRoutes(router, context, site);
+    addAccountRoutes(router, context, site, accountOutbox);
     router.add("GET", "/api/health", Access::Public,
                [](Request&) { return success(Json{{"status", "ok"}}); });
     addControlRoutes(router, controls, db, accounts, options);
 
     Server server(router, controls);
     const unsigned port = server.listen(options.port);
+    site.base = "http://127.0.0.1:" + std::to_string(port);
     // Handlers first: whoever reads the line below may stop us right away.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const guint interrupt = g_unix_signal_add(SIGINT, quitLoop, loop);
@@ -71,6 +77,8 @@ int main(int argc, char** argv) {
     try {
         if (argc > 1 && std::strcmp(argv[1], "deliver") == 0)
             return runDeliverCommand(argc - 1, argv + 1);
+        if (argc > 1 && std::strcmp(argv[1], "confirm-payment") == 0)
+            return runConfirmPaymentCommand(argc - 1, argv + 1);
         Options options;
         int exitCode = 0;
         if (!parseServerOptions(argc, argv, options, exitCode)) return exitCode;

@@ -151,6 +151,39 @@ CREATE TABLE workspace_mailboxes (
     created_at INTEGER NOT NULL
 );
 CREATE UNIQUE INDEX workspace_mailboxes_name ON workspace_mailboxes(workspace_id, local_part);
+CREATE TABLE wallets (
+    user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    balance_tzs INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE topups (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    method TEXT NOT NULL CHECK (method IN ('checkout', 'phone')),
+    amount_tzs INTEGER NOT NULL,
+    phone_number TEXT,
+    checkout_hash TEXT UNIQUE,
+    status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'paid')),
+    created_at INTEGER NOT NULL,
+    completed_at INTEGER
+);
+CREATE TABLE phone_codes (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    phone_number TEXT NOT NULL,
+    code_hash TEXT NOT NULL,
+    expires_at INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    used_at INTEGER,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE compliance_profiles (
+    user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    pdpc_registered INTEGER NOT NULL DEFAULT 0,
+    pdpc_certificate_number TEXT,
+    pdpc_registered_at TEXT,
+    default_retention_days INTEGER NOT NULL DEFAULT 90,
+    updated_at INTEGER NOT NULL
+);
 )sql",
 };
 

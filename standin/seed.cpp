@@ -269,6 +269,7 @@ void seedDemoData(Database& db, const Options& options) {
                  now - 60 * kDay, "Kilima Coffee Traders", now - 61 * kDay)
         .run();
     const int64_t user = db.lastInsertId();
+    db.prepare("INSERT INTO wallets (user_id, balance_tzs) VALUES (?1, 12500)").bindAll(user).run();
 
     const int64_t kilima = insertInboundDomain(db, user, "kilimacoffee.co.tz", "c4f1e8a2b7d94c06",
                                                now - 45 * kDay, "41.59.82.14", now - 50 * kDay);

@@ -1,5 +1,7 @@
 #include "host/screens.hpp"
 
+#include "ui/account/account_view.hpp"
+#include "ui/account/billing_view.hpp"
 #include "ui/auth/callback_view.hpp"
 #include "ui/auth/entry_view.hpp"
 #include "ui/auth/login_view.hpp"
@@ -10,6 +12,7 @@
 #include "ui/domains/domains_view.hpp"
 #include "ui/domains/mailboxes_view.hpp"
 #include "ui/domains/senders_view.hpp"
+#include "ui/dashboard/dashboard_view.hpp"
 #include "ui/mail/bulk_send_view.hpp"
 #include "ui/mail/inbox_view.hpp"
 #include "ui/mail/sent_view.hpp"
@@ -49,6 +52,12 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::DomainGuideView>(context);
         case Screen::Senders:
             return std::make_unique<ui::SendersView>(context);
+        case Screen::Dashboard:
+            return std::make_unique<ui::DashboardView>(context);
+        case Screen::Billing:
+            return std::make_unique<ui::BillingView>(context);
+        case Screen::Account:
+            return std::make_unique<ui::AccountView>(context);
         case Screen::NotFound:
             return std::make_unique<ui::MissingPageView>(context, ui::MissingPageView::Kind::NotFound);
         case Screen::ErrorPage:

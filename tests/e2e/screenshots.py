@@ -1,5 +1,5 @@
 """Screenshots of the mail screens for a person to look at: the Inbox with a message open, the
-compose dialog, the templates screen, Sent mail and Bulk send, at 1280 x 820 and 1000 x 700, light and dark.
+compose dialog, the templates screen, Sent mail, Bulk send, the Dashboard, Billing and Account settings, at 1280 x 820 and 1000 x 700, light and dark.
 Not a test. Run it on a private display:
 
     tests/support/private-display --bus -- /usr/bin/python3 tests/e2e/screenshots.py \\
@@ -136,10 +136,11 @@ def main():
                         accessible.wait_for(app, "heading", "Saved templates")
                         time.sleep(0.5)
                         shoot(arguments.out, "templates-" + tag, width, height)
-                        for link, name in (("Sent mail", "sent"), ("Bulk send", "bulk-send")):
+                        for link, name in (("Sent mail", "sent"), ("Bulk send", "bulk-send"), ("Dashboard", "dashboard"),
+                                           ("Billing", "billing"), ("Account settings", "account")):
                             if width < 1280:
                                 accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
-                            accessible.click(accessible.wait_for(app, "link", link))
+                            accessible.click(accessible.wait_for(app, "link", link, showing=False))
                             time.sleep(1.0)
                             shoot(arguments.out, name + "-" + tag, width, height)
                         shoot_domain_screens(app, arguments.out, tag, width, height)
