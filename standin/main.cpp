@@ -45,6 +45,7 @@ int runServer(const Options& options) {
     addAuthRoutes(router, context);
     addReceivingRoutes(router, context);
     addSendingRoutes(router, context);
+    addAgentRoutes(router);
     router.add("GET", "/api/health", Access::Public,
                [](Request&) { return success(Json{{"status", "ok"}}); });
     addControlRoutes(router, controls, db, accounts, options);

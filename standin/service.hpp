@@ -69,6 +69,8 @@ struct ServiceContext {
 void addAuthRoutes(Router& router, ServiceContext& context);
 void addReceivingRoutes(Router& router, ServiceContext& context);
 void addSendingRoutes(Router& router, ServiceContext& context);
+// POST /chat: the help agent (no credentials, outside /api/).
+void addAgentRoutes(Router& router);
 
 // A received message as the seed and the delivery control store it.
 struct IncomingAttachment {
