@@ -1,5 +1,7 @@
 #include "host/screens.hpp"
 
+#include "ui/agent/agent_view.hpp"
+#include "ui/agent/desktop_speech.hpp"
 #include "ui/auth/callback_view.hpp"
 #include "ui/auth/entry_view.hpp"
 #include "ui/auth/login_view.hpp"
@@ -37,6 +39,8 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::BulkSendView>(context);
         case Screen::Templates:
             return std::make_unique<ui::TemplatesView>(context);
+        case Screen::Agent:
+            return std::make_unique<ui::AgentView>(desktopAgentSetup());
         case Screen::NotFound:
             return std::make_unique<ui::MissingPageView>(context, ui::MissingPageView::Kind::NotFound);
         case Screen::ErrorPage:
