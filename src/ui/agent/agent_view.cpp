@@ -27,7 +27,8 @@ AgentView::AgentView(AgentModel::Setup setup)
       inputRow_(Gtk::ORIENTATION_HORIZONTAL, 8),
       errorRow_(Gtk::ORIENTATION_HORIZONTAL, 0),
       dismiss_("Dismiss") {
-    installScreenStyles("agent.css");
+    // Beside the theme sheet: bubbles, chips and the input have shapes of their own.
+    installScreenStyles("agent.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     addClass(*this, "qh-agent");
 
     documentation_.set_image_from_icon_name("web-browser-symbolic", Gtk::ICON_SIZE_BUTTON);
@@ -70,6 +71,7 @@ AgentView::AgentView(AgentModel::Setup setup)
     for (const char* question : AgentModel::kSuggestions) {
         auto* chip = Gtk::make_managed<Gtk::Button>(question);
         addClass(*chip, "qh-agent-chip");
+        chip->set_halign(Gtk::ALIGN_START);
         chip->signal_clicked().connect(
             sigc::track_obj([this, question] { model_.send(question); }, *this));
         suggestions_.add(*chip);
@@ -154,7 +156,7 @@ void AgentView::buildInputRow() {
     setAccessible(input_, "Ask the Quillhaven Agent");
     inputScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     inputScroller_.set_min_content_height(56);
-    inputScroller_.set_shadow_type(Gtk::SHADOW_IN);
+    inputScroller_.set_shadow_type(Gtk::SHADOW_NONE);
     inputScroller_.add(input_);
     inputOverlay_.add(inputScroller_);
     placeholder_.set_xalign(0);

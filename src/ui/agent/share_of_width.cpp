@@ -20,7 +20,7 @@ int ShareOfWidth::childWidth(int width) const {
     int minimum = 0, natural = 0;
     child->get_preferred_width(minimum, natural);
     const int share = static_cast<int>(width * shareFor(width));
-    return std::min(width, std::max(minimum, std::min(natural, share)));
+    return std::min(width, std::max(minimum, fillsShare_ ? share : std::min(natural, share)));
 }
 
 void ShareOfWidth::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {

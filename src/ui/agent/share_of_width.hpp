@@ -11,6 +11,13 @@ public:
     enum class Side { Start, End };
     explicit ShareOfWidth(Side side);
 
+    // The child takes its whole share rather than its natural width (a text view, whose natural
+    // width says nothing about its text).
+    void setFillsShare(bool fills) {
+        fillsShare_ = fills;
+        queue_resize();
+    }
+
     // The share for a list this wide.
     static double shareFor(int width) { return width < kNarrow ? 0.9 : 0.78; }
     static constexpr int kNarrow = 640;
@@ -26,6 +33,7 @@ protected:
 private:
     int childWidth(int width) const;
     Side side_;
+    bool fillsShare_ = false;
 };
 
 }  // namespace quillhaven::ui

@@ -13,6 +13,7 @@
 #include "fake_server.hpp"
 #include "run_loop.hpp"
 #include "standin_process.hpp"
+#include "ui/agent/chat_text.hpp"
 #include "ui/core/failure.hpp"
 
 using namespace quillhaven;
@@ -300,6 +301,21 @@ TEST(AgentChat, AFiveHundredTurnConversationIsSentWhole) {
         ASSERT_EQ(real.model->errorText(), "");
     }
     EXPECT_NE(real.last().content.find("prepaid wallet"), std::string::npos);
+}
+
+TEST(AgentChatText, LongRunsWithoutSpacesGetBreakOpportunities) {
+    const std::string zw = "\u200B";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"ab cd ef", "ab cd ef"},
+        {"abcdefgh", "abc" + zw + "def" + zw + "gh"},
+        {"abc def", "abc def"},
+        {"abcabc\nabc", "abc" + zw + "abc\nabc"},
+        {"\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9" + zw + "\u00e9"},  // characters, not bytes
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(chat::withBreakOpportunities(text, 3), shown) << text;
+    const std::string url = "https://docs.quillhaven.co.tz/guides/receiving/dns-records?provider=cloud#mx";
+    EXPECT_EQ(chat::withBreakOpportunities(url), url);
 }
 
 TEST(AgentReadAloud, TheLanguageFollowsTheFourSwahiliWords) {
