@@ -124,6 +124,36 @@ TEST(AgentView, EnterSendsAndShiftEnterBreaksTheLine) {
     EXPECT_FALSE(findNamed<Gtk::Button>(*shown.view, AgentModel::kSuggestions[0])->is_visible());
 }
 
+bool onShow(Gtk::Widget& widget, Gtk::Widget& root) {
+    for (Gtk::Widget* w = &widget; w; w = w->get_parent()) {
+        if (!w->get_visible()) return false;
+        if (w == &root) return true;
+    }
+    return false;
+}
+
+TEST(AgentView, WhileWaitingThinkingShowsAndSendingIsOff) {
+    if (!displayReady()) GTEST_SKIP() << "no display";
+    FakeServer agent([](const RecordedRequest&) { return Reply{200, R"({"reply": "Sawa"})", "application/json", 1500}; });
+    Shown shown(agent);
+    Gtk::Label* thinking = labelWithText(*shown.view, "Thinking\u2026");
+    ASSERT_TRUE(thinking);
+    EXPECT_FALSE(onShow(*thinking, *shown.view));
+
+    findNamed<Gtk::Button>(*shown.view, AgentModel::kSuggestions[3])->clicked();
+    shown.type("And by phone?");
+    drainLoop();
+    EXPECT_TRUE(onShow(*thinking, *shown.view));
+    EXPECT_FALSE(shown.send->get_sensitive());
+    EXPECT_FALSE(findNamed<Gtk::Button>(*shown.view, "Start voice input")->get_sensitive());
+    EXPECT_TRUE(labelWithText(*shown.view, AgentModel::kSuggestions[3]));  // the question, in the list
+
+    ASSERT_TRUE(runUntil([&] { return !shown.view->model().waiting(); }));
+    drainLoop();
+    EXPECT_FALSE(onShow(*thinking, *shown.view));
+    EXPECT_TRUE(shown.send->get_sensitive());  // what was typed meanwhile can go now
+}
+
 TEST(AgentView, RepliesAreDrawnAsPlainTextWithinTheirShare) {
     if (!displayReady()) GTEST_SKIP() << "no display";
     const std::string markup = "<b>not bold</b> <span foreground='red'>x</span> &amp;";
