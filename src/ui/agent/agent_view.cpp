@@ -235,8 +235,17 @@ void AgentView::render() {
     placeholder_.set_visible(model_.input().empty());
 
     voice_.set_sensitive(model_.voiceEnabled());
-    voice_.set_image_from_icon_name(model_.listening() ? "microphone-disabled-symbolic" : "audio-input-microphone-symbolic",
-                                    Gtk::ICON_SIZE_BUTTON);
+    if (model_.listening() != voiceIconListening_ || !voice_.get_image()) {
+        voiceIconListening_ = model_.listening();
+        // The crossed-out microphone where the icon theme has one.
+        const char* listening[] = {"microphone-disabled-symbolic", "microphone-sensitivity-muted-symbolic",
+                                   "media-playback-stop-symbolic", nullptr};
+        const char* idle[] = {"audio-input-microphone-symbolic", nullptr};
+        GIcon* icon = g_themed_icon_new_from_names(const_cast<char**>(voiceIconListening_ ? listening : idle), -1);
+        auto* image = Gtk::make_managed<Gtk::Image>(Glib::wrap(icon), Gtk::ICON_SIZE_BUTTON);
+        image->show();
+        voice_.set_image(*image);
+    }
     setAccessible(voice_, model_.voiceLabel());
     voice_.set_tooltip_text(model_.voiceAvailable() ? model_.voiceLabel() : AgentModel::kVoiceUnavailableText);
     send_.set_sensitive(model_.canSend());

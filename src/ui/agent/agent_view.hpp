@@ -66,6 +66,7 @@ private:
     bool waitingShown_ = false;
     bool followEnd_ = false;
     bool syncing_ = false;
+    bool voiceIconListening_ = false;
     sigc::connection changed_;
 };
 

@@ -154,6 +154,34 @@ TEST(AgentView, WhileWaitingThinkingShowsAndSendingIsOff) {
     EXPECT_TRUE(shown.send->get_sensitive());  // what was typed meanwhile can go now
 }
 
+class StartingRecogniser : public SpeechRecogniser {
+public:
+    bool start() override { return true; }
+    void stop() override {}
+};
+
+TEST(AgentView, TheVoiceButtonNamesWhatItWillDo) {
+    if (!displayReady()) GTEST_SKIP() << "no display";
+    FakeServer agent([](const RecordedRequest&) { return Reply{200, R"({"reply": "Sawa"})"}; });
+    AgentModel::Setup setup = setupFor(agent);
+    setup.findRecogniser = [](const std::string&) { return std::make_unique<StartingRecogniser>(); };
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<ui::AgentView>(std::move(setup));
+    window.add(*view);
+    window.show_all();
+    auto* voice = findNamed<Gtk::Button>(*view, "Start voice input");
+    ASSERT_TRUE(voice);
+    EXPECT_TRUE(voice->get_sensitive());
+    EXPECT_EQ(voice->get_tooltip_text(), "Start voice input");
+    voice->clicked();
+    EXPECT_EQ(voice->get_accessible()->get_name(), "Stop voice input");
+    EXPECT_TRUE(labelWithText(*view, "Listening in Swahili or English\u2026"));
+    ASSERT_TRUE(voice->get_image());
+    EXPECT_TRUE(voice->get_image()->get_visible());
+    voice->clicked();
+    EXPECT_EQ(voice->get_accessible()->get_name(), "Start voice input");
+}
+
 TEST(AgentView, RepliesAreDrawnAsPlainTextWithinTheirShare) {
     if (!displayReady()) GTEST_SKIP() << "no display";
     const std::string markup = "<b>not bold</b> <span foreground='red'>x</span> &amp;";
