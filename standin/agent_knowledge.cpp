@@ -37,15 +37,15 @@ bool has(const std::string& words, std::string_view phrase) {
 
 // Any one of these makes a question Swahili.
 constexpr std::array<std::string_view, 24> kSwahiliMarkers = {
-    "jambo",    "habari",  "asante",   "tafadhali", "mambo",     "shikamoo", "hujambo",    "nawezaje",
-    "ninawezaje", "vipi",  "gani",     "jinsi",     "namna",     "barua",    "kikoa",      "vikoa",
-    "malipo",   "pochi",   "nisaidie", "ninataka",  "nataka",    "kutuma",   "kupokea",    "inafanyaje",
+    "jambo",      "habari", "asante",   "tafadhali", "mambo",  "shikamoo", "hujambo", "nawezaje",
+    "ninawezaje", "vipi",   "gani",     "jinsi",     "namna",  "barua",    "kikoa",   "vikoa",
+    "malipo",     "pochi",  "nisaidie", "ninataka",  "nataka", "kutuma",   "kupokea", "inafanyaje",
 };
 // Common words; two of them make a question Swahili.
 constexpr std::array<std::string_view, 30> kSwahiliWords = {
-    "je",    "kwa",   "na",     "ya",     "wa",     "za",     "cha",   "vya",     "kwenye", "katika",
-    "ni",    "nini",  "hii",    "hiyo",   "sana",   "lini",   "wapi",  "kuhusu",  "msaada", "tuma",
-    "pokea", "pepe",  "rekodi", "salio",  "pesa",   "fedha",  "simu",  "akaunti", "ujumbe", "naweza",
+    "je",    "kwa",  "na",     "ya",    "wa",   "za",    "cha",  "vya",     "kwenye", "katika",
+    "ni",    "nini", "hii",    "hiyo",  "sana", "lini",  "wapi", "kuhusu",  "msaada", "tuma",
+    "pokea", "pepe", "rekodi", "salio", "pesa", "fedha", "simu", "akaunti", "ujumbe", "naweza",
 };
 
 struct Topic {
@@ -61,9 +61,19 @@ struct Topic {
 const std::vector<Topic>& topics() {
     static const std::vector<Topic> all = {
         {"receiving",
-         {{"receive", 3}, {"receiving", 3}, {"received", 2}, {"inbound", 3}, {"incoming", 3}, {"inbox", 2},
-          {"mx", 3}, {"receiving address", 2}, {"kupokea", 3}, {"pokea", 3}, {"zinazoingia", 3},
-          {"inayoingia", 3}, {"kupokelewa", 3}},
+         {{"receive", 3},
+          {"receiving", 3},
+          {"received", 2},
+          {"inbound", 3},
+          {"incoming", 3},
+          {"inbox", 2},
+          {"mx", 3},
+          {"receiving address", 2},
+          {"kupokea", 3},
+          {"pokea", 3},
+          {"zinazoingia", 3},
+          {"inayoingia", 3},
+          {"kupokelewa", 3}},
          "receiving email",
          "kupokea barua pepe",
          "To receive email on your own domain:\n"
@@ -83,9 +93,22 @@ const std::vector<Topic>& topics() {
          "Barua zinazotumwa kwa anwani hizo zitaonekana kwenye Inbox yako. Kwa majaribio ya haraka bila "
          "DNS, tumia Tempo Mail kupata sanduku la muda."},
         {"domains",
-         {{"dns", 2}, {"domain", 1}, {"domains", 1}, {"record", 2}, {"records", 2}, {"spf", 3}, {"dkim", 3},
-          {"dmarc", 3}, {"txt", 2}, {"cname", 2}, {"verify", 1}, {"verification", 1}, {"kikoa", 1},
-          {"vikoa", 1}, {"rekodi", 2}, {"kuthibitisha", 1}},
+         {{"dns", 2},
+          {"domain", 1},
+          {"domains", 1},
+          {"record", 2},
+          {"records", 2},
+          {"spf", 3},
+          {"dkim", 3},
+          {"dmarc", 3},
+          {"txt", 2},
+          {"cname", 2},
+          {"verify", 1},
+          {"verification", 1},
+          {"kikoa", 1},
+          {"vikoa", 1},
+          {"rekodi", 2},
+          {"kuthibitisha", 1}},
          "domains and DNS records",
          "vikoa na rekodi za DNS",
          "Each domain you send from needs three DNS records, all listed under Domains with copy buttons:\n"
@@ -105,9 +128,21 @@ const std::vector<Topic>& topics() {
          "isiyopatikana bado inabaki ikisubiri; jaribu tena baada ya dakika chache. DNS setup guide "
          "inaeleza hatua kwa watoa huduma wanaojulikana."},
         {"sending",
-         {{"send", 3}, {"sending", 3}, {"sent", 2}, {"sender", 3}, {"senders", 3}, {"outbound", 3},
-          {"compose", 2}, {"campaign", 2}, {"bulk", 2}, {"template", 2}, {"templates", 2}, {"kutuma", 3},
-          {"tuma", 3}, {"mtumaji", 3}, {"kampeni", 2}},
+         {{"send", 3},
+          {"sending", 3},
+          {"sent", 2},
+          {"sender", 3},
+          {"senders", 3},
+          {"outbound", 3},
+          {"compose", 2},
+          {"campaign", 2},
+          {"bulk", 2},
+          {"template", 2},
+          {"templates", 2},
+          {"kutuma", 3},
+          {"tuma", 3},
+          {"mtumaji", 3},
+          {"kampeni", 2}},
          "sending email",
          "kutuma barua pepe",
          "To send email from your domain:\n"
@@ -125,8 +160,18 @@ const std::vector<Topic>& topics() {
          "Sent mail inaonyesha kama seva ya mpokeaji ilikubali kila mpokeaji. Vikoa vilivyothibitishwa "
          "pekee ndivyo vinaweza kutumika kutuma."},
         {"webhooks",
-         {{"webhook", 4}, {"webhooks", 4}, {"signing", 3}, {"signature", 3}, {"signed", 2}, {"hmac", 3},
-          {"secret", 2}, {"event", 1}, {"events", 1}, {"callback", 2}, {"saini", 3}, {"sahihi", 3}},
+         {{"webhook", 4},
+          {"webhooks", 4},
+          {"signing", 3},
+          {"signature", 3},
+          {"signed", 2},
+          {"hmac", 3},
+          {"secret", 2},
+          {"event", 1},
+          {"events", 1},
+          {"callback", 2},
+          {"saini", 3},
+          {"sahihi", 3}},
          "webhooks",
          "webhooks",
          "Webhooks tell your server about events (a message received, a delivery accepted or failed):\n"
@@ -145,8 +190,17 @@ const std::vector<Topic>& topics() {
          "ombi.\n"
          "Jibu haraka kwa hali ya 2xx; ujumbe ulioshindwa hujaribiwa tena na huorodheshwa na hali yake."},
         {"api_keys",
-         {{"api", 3}, {"key", 2}, {"keys", 2}, {"token", 1}, {"developer", 2}, {"developers", 2},
-          {"integration", 2}, {"integrations", 2}, {"bearer", 2}, {"ufunguo", 3}, {"funguo", 3}},
+         {{"api", 3},
+          {"key", 2},
+          {"keys", 2},
+          {"token", 1},
+          {"developer", 2},
+          {"developers", 2},
+          {"integration", 2},
+          {"integrations", 2},
+          {"bearer", 2},
+          {"ufunguo", 3},
+          {"funguo", 3}},
          "API keys",
          "funguo za API",
          "API keys let your own programs use Quillhaven:\n"
@@ -176,10 +230,11 @@ const std::vector<Topic>& topics() {
          "kuwasilishwa.\n"
          "Hamia kwenye kikoa chako halisi cha kutuma ujumbe ukishaonekana sawa."},
         {"billing",
-         {{"wallet", 4}, {"top", 2}, {"topup", 4}, {"topups", 4}, {"billing", 3}, {"balance", 3}, {"pay", 2},
-          {"payment", 3}, {"payments", 3}, {"mobile money", 4}, {"mpesa", 3}, {"m pesa", 3}, {"card", 1},
-          {"tzs", 3}, {"shilling", 3}, {"shillings", 3}, {"price", 2}, {"cost", 2}, {"pochi", 4}, {"malipo", 4},
-          {"kulipa", 3}, {"lipa", 3}, {"salio", 3}, {"pesa", 2}, {"fedha", 2}, {"kuongeza", 1}},
+         {{"wallet", 4}, {"top", 2},     {"topup", 4},    {"topups", 4},       {"billing", 3}, {"balance", 3},
+          {"pay", 2},    {"payment", 3}, {"payments", 3}, {"mobile money", 4}, {"mpesa", 3},   {"m pesa", 3},
+          {"card", 1},   {"tzs", 3},     {"shilling", 3}, {"shillings", 3},    {"price", 2},   {"cost", 2},
+          {"pochi", 4},  {"malipo", 4},  {"kulipa", 3},   {"lipa", 3},         {"salio", 3},   {"pesa", 2},
+          {"fedha", 2},  {"kuongeza", 1}},
          "billing and the wallet",
          "malipo na pochi",
          "Quillhaven uses a prepaid wallet in Tanzanian shillings (TZS):\n"
@@ -195,7 +250,12 @@ const std::vector<Topic>& topics() {
          "3. Salio husasishwa malipo yakithibitishwa; kutuma barua na arifa za SMS hulipwa kutoka humo.\n"
          "Weka salio kidogo la akiba ili kampeni zisikwame."},
         {"sms",
-         {{"sms", 4}, {"text message", 3}, {"alert", 2}, {"alerts", 2}, {"notification", 1}, {"arifa", 3},
+         {{"sms", 4},
+          {"text message", 3},
+          {"alert", 2},
+          {"alerts", 2},
+          {"notification", 1},
+          {"arifa", 3},
           {"ujumbe mfupi", 4}},
          "SMS alerts",
          "arifa za SMS",
@@ -208,7 +268,12 @@ const std::vector<Topic>& topics() {
          "2. Chagua anwani ya kupokea ya kufuatilia.\n"
          "Kila arifa hulipwa kutoka kwenye pochi yako."},
         {"mailboxes",
-         {{"mailbox", 3}, {"mailboxes", 3}, {"workspace", 3}, {"imap", 3}, {"hosted", 2}, {"password", 1},
+         {{"mailbox", 3},
+          {"mailboxes", 3},
+          {"workspace", 3},
+          {"imap", 3},
+          {"hosted", 2},
+          {"password", 1},
           {"sanduku", 3}},
          "hosted mailboxes",
          "masanduku ya barua",
@@ -230,8 +295,8 @@ const Topic* findTopic(std::string_view id) {
     return nullptr;
 }
 
-constexpr std::array<std::string_view, 9> kGreetings = {"hello", "hi", "hey", "jambo", "habari", "mambo",
-                                                        "hujambo", "shikamoo", "salaam"};
+constexpr std::array<std::string_view, 9> kGreetings = {"hello", "hi",      "hey",      "jambo", "habari",
+                                                        "mambo", "hujambo", "shikamoo", "salaam"};
 constexpr std::array<std::string_view, 5> kThanks = {"thanks", "thank", "asante", "asanteni", "shukrani"};
 
 bool anyOf(const std::string& words, const auto& list) {

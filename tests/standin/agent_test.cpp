@@ -1,11 +1,11 @@
 // The help agent's /chat endpoint: answers by topic in the question's language, refuses malformed
 // conversations with a message, and reads only the latest turns of a long one.
-#include "standin_process.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "standin_process.hpp"
 
 using quillhaven::testing::StandinProcess;
 using Json = nlohmann::json;
@@ -90,7 +90,8 @@ TEST_F(AgentChatTest, MalformedRequestsAreRefusedWithAMessage) {
         {R"({"messages": []})", "messages must be a non-empty list of {role, content}."},
         {R"({"messages": "hello"})", "messages must be a non-empty list of {role, content}."},
         {R"({"messages": [42]})", "messages[0] must be an object with role and content."},
-        {R"({"messages": [{"role": "robot", "content": "hi"}]})", "messages[0].role must be \"user\" or \"assistant\"."},
+        {R"({"messages": [{"role": "robot", "content": "hi"}]})",
+         "messages[0].role must be \"user\" or \"assistant\"."},
         {R"({"messages": [{"role": "user", "content": 7}]})", "messages[0].content must be text."},
         {R"({"messages": [{"role": "user"}]})", "messages[0].content must be text."},
         {R"({"messages": [{"role": "user", "content": "   "}]})", "The last message must be the user's question."},

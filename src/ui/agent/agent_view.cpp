@@ -72,8 +72,7 @@ AgentView::AgentView(AgentModel::Setup setup)
         auto* chip = Gtk::make_managed<Gtk::Button>(question);
         addClass(*chip, "qh-agent-chip");
         chip->set_halign(Gtk::ALIGN_START);
-        chip->signal_clicked().connect(
-            sigc::track_obj([this, question] { model_.send(question); }, *this));
+        chip->signal_clicked().connect(sigc::track_obj([this, question] { model_.send(question); }, *this));
         suggestions_.add(*chip);
         if (auto* holder = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) holder->set_can_focus(false);
     }

@@ -85,8 +85,8 @@ public:
         buffer.minreq = static_cast<uint32_t>(-1);
         buffer.fragsize = static_cast<uint32_t>(-1);
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "Quillhaven", PA_STREAM_PLAYBACK, nullptr, "Read reply aloud", &spec,
-                                nullptr, &buffer, &error);
+        stream_ = pa_simple_new(nullptr, "Quillhaven", PA_STREAM_PLAYBACK, nullptr, "Read reply aloud", &spec, nullptr,
+                                &buffer, &error);
         if (!stream_) throw ShownError(speech::kNoAudioOutputText);
     }
     ~Playback() { pa_simple_free(stream_); }

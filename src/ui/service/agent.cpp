@@ -1,8 +1,7 @@
 #include "ui/service/agent.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "ui/core/failure.hpp"
 #include "ui/core/http.hpp"
@@ -30,7 +29,8 @@ AgentEndpoint::AgentEndpoint(std::string address) : address_(std::move(address))
 std::string chatRequestBody(const std::vector<ChatMessage>& conversation) {
     nlohmann::json messages = nlohmann::json::array();
     for (const auto& m : conversation) messages.push_back({{"role", m.role}, {"content", m.content}});
-    return nlohmann::json{{"messages", std::move(messages)}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json{{"messages", std::move(messages)}}.dump(-1, ' ', false,
+                                                                  nlohmann::json::error_handler_t::replace);
 }
 
 Task<std::string> AgentEndpoint::ask(std::vector<ChatMessage> conversation) {

@@ -140,8 +140,10 @@ TEST(AgentChat, ASuggestionSendsTheGreetingAndTheQuestionWithoutCredentials) {
     EXPECT_EQ(request.path, "/chat");
     EXPECT_EQ(request.header("content-type"), "application/json");
     EXPECT_FALSE(request.hasHeader("authorization"));
-    EXPECT_EQ(sentMessages(request),
-              json::parse(R"([{"role": "assistant", "content": "Hello! I’m the Quillhaven Agent. Ask me about setting up your domains, receiving email, sending, webhooks, or billing."},
+    EXPECT_EQ(
+        sentMessages(request),
+        json::parse(
+            R"([{"role": "assistant", "content": "Hello! I’m the Quillhaven Agent. Ask me about setting up your domains, receiving email, sending, webhooks, or billing."},
                               {"role": "user", "content": "How do wallet top-ups work?"}])"));
     EXPECT_EQ(chat.last().role, "assistant");
     EXPECT_EQ(chat.last().content, "Top up from Billing.");
@@ -286,9 +288,8 @@ TEST(AgentChat, RepliesAreKeptAsPlainTextWithoutDirectionControls) {
 }
 
 TEST(AgentChat, AFiveHundredTurnConversationIsSentWhole) {
-    test::FakeServer agent([](const test::RecordedRequest& r) {
-        return replyWith("Turn " + std::to_string(sentMessages(r).size()));
-    });
+    test::FakeServer agent(
+        [](const test::RecordedRequest& r) { return replyWith("Turn " + std::to_string(sentMessages(r).size())); });
     Chat chat(agent.baseUrl() + "/chat");
     for (int i = 0; i < 250; ++i) chat.ask("Question " + std::to_string(i));
     EXPECT_EQ(chat.model->conversation().size(), 501u);

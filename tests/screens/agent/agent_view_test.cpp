@@ -10,7 +10,6 @@
 #include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
-
 #include <vector>
 
 #include "display_helpers.hpp"
@@ -134,7 +133,9 @@ bool onShow(Gtk::Widget& widget, Gtk::Widget& root) {
 
 TEST(AgentView, WhileWaitingThinkingShowsAndSendingIsOff) {
     if (!displayReady()) GTEST_SKIP() << "no display";
-    FakeServer agent([](const RecordedRequest&) { return Reply{200, R"({"reply": "Sawa"})", "application/json", 1500}; });
+    FakeServer agent([](const RecordedRequest&) {
+        return Reply{200, R"({"reply": "Sawa"})", "application/json", 1500};
+    });
     Shown shown(agent);
     Gtk::Label* thinking = labelWithText(*shown.view, "Thinking\u2026");
     ASSERT_TRUE(thinking);

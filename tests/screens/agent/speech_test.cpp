@@ -1,13 +1,11 @@
 // Reading aloud with espeak-ng: Swahili and English sentences synthesised into a buffer, and
 // playback through a sound server: none (the clear "no audio output" failure), and a private
 // PulseAudio server with a null sink where the machine has pulseaudio.
-#include "ui/agent/espeak_speech.hpp"
-
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "run_loop.hpp"
+#include "ui/agent/espeak_speech.hpp"
 #include "ui/core/failure.hpp"
 
 using namespace quillhaven;
@@ -63,8 +62,8 @@ TEST(Speech, SwahiliAndEnglishSentencesComeOutAsAudio) {
 
 TEST(Speech, ASinkThatSaysStopEndsTheSynthesisEarly) {
     std::size_t pieces = 0;
-    speech::synthesise("This sentence is long enough to come out in many pieces of audio, one after another.",
-                       "en-us", [&](const short*, std::size_t) { return ++pieces < 2; });
+    speech::synthesise("This sentence is long enough to come out in many pieces of audio, one after another.", "en-us",
+                       [&](const short*, std::size_t) { return ++pieces < 2; });
     EXPECT_EQ(pieces, 2u);
     // The engine is free again afterwards.
     EXPECT_GT(synthesiseToBuffer("Asante.", "sw").samples, 0u);
@@ -121,9 +120,9 @@ public:
         folder_ = test::temporaryFolder("quillhaven-sound");
         socket_ = folder_ + "/native";
         const std::string protocol = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
-        std::vector<std::string> args = {program, "--daemonize=no", "--exit-idle-time=-1", "-n",
-                                         "--disable-shm=yes", "--use-pid-file=no", "--system=no",
-                                         "--load=module-null-sink", "--load=" + protocol};
+        std::vector<std::string> args = {program,       "--daemonize=no",          "--exit-idle-time=-1",
+                                         "-n",          "--disable-shm=yes",       "--use-pid-file=no",
+                                         "--system=no", "--load=module-null-sink", "--load=" + protocol};
         g_free(program);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -132,8 +131,8 @@ public:
         env = g_environ_setenv(env, "XDG_RUNTIME_DIR", folder_.c_str(), TRUE);
         env = g_environ_setenv(env, "HOME", folder_.c_str(), TRUE);
         GError* error = nullptr;
-        const auto flags =
-            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                    G_SPAWN_STDERR_TO_DEV_NULL);
         const bool started = g_spawn_async(nullptr, argv.data(), env, flags, nullptr, nullptr, &pid_, &error);
         g_strfreev(env);
         if (!started) {
