@@ -21,6 +21,7 @@
 #include "host/main_window.hpp"
 #include "host/screens.hpp"
 #include "standin_process.hpp"
+#include "ui/agent/agent_view.hpp"
 #include "test_environment.hpp"
 #include "ui/common/theme_css.hpp"
 #include "ui/core/router.hpp"
@@ -63,6 +64,15 @@ void settle(const quillhaven::testing::StandinProcess& standin) {
         runFor(std::chrono::milliseconds(250));
     } while (standin.requests()["in_flight"].get<int>() > 0 && Clock::now() < limit);
     runFor(std::chrono::seconds(2));
+}
+
+// The agent screen under `root`, if that is what it shows.
+quillhaven::ui::AgentView* agentViewIn(Gtk::Widget& root) {
+    if (auto* view = dynamic_cast<quillhaven::ui::AgentView*>(&root)) return view;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+        for (Gtk::Widget* child : container->get_children())
+            if (auto* view = agentViewIn(*child)) return view;
+    return nullptr;
 }
 
 struct Result {
@@ -116,6 +126,17 @@ int main(int argc, char** argv) {
             runFor(std::chrono::seconds(seconds));
             // The timer that ends the stretch woke the loop once itself.
             results.push_back({client.router.current().path, wakeUps - before - 1, ticks, frames});
+            // The agent screen once more after a question has had its answer (or its failure):
+            // the waiting sparkle must have stopped pulsing.
+            if (auto* agent = agentViewIn(window)) {
+                agent->model().send("How do I set up receiving DNS?");
+                while (agent->model().waiting()) g_main_context_iteration(nullptr, TRUE);
+                settle(standin);
+                ticks = frames = 0;
+                const unsigned long asked = wakeUps;
+                runFor(std::chrono::seconds(seconds));
+                results.push_back({route + " (answered)", wakeUps - asked - 1, ticks, frames});
+            }
             g_signal_handler_disconnect(clock, update);
             g_signal_handler_disconnect(clock, paint);
         }

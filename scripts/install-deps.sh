@@ -16,6 +16,9 @@ packages=(
   fonts-noto-color-emoji
   # tests: a display, a private session bus, accessibility and fake desktop services
   xvfb xauth x11-utils python3 python3-gi gir1.2-glib-2.0 python3-dbusmock python3-dogtail
+  # the help agent reads replies aloud: espeak-ng voices, played through a PulseAudio server (the
+  # tests start a private one with a null sink)
+  libespeak-ng-dev espeak-ng-data libpulse-dev pulseaudio pulseaudio-utils
   # screenshots in the benchmarks and by hand
   imagemagick
 )

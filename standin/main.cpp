@@ -51,6 +51,7 @@ int runServer(const Options& options) {
     AccountOutbox accountOutbox;
     addBillingRoutes(router, context, site);
     addAccountRoutes(router, context, site, accountOutbox);
+    addAgentRoutes(router);
     router.add("GET", "/api/health", Access::Public,
                [](Request&) { return success(Json{{"status", "ok"}}); });
     addControlRoutes(router, controls, db, accounts, options);

@@ -77,6 +77,8 @@ Json inboundDomainJson(Statement& row);
 Json sendingDomainJson(const Statement& row);
 // Creating, checking and deleting domains, addresses, workspaces, mailboxes and sender identities.
 void addDomainRoutes(Router& router, ServiceContext& context);
+// POST /chat: the help agent (no credentials, outside /api/).
+void addAgentRoutes(Router& router);
 
 // A received message as the seed and the delivery control store it.
 struct IncomingAttachment {

@@ -2,6 +2,8 @@
 
 #include "ui/account/account_view.hpp"
 #include "ui/account/billing_view.hpp"
+#include "ui/agent/agent_view.hpp"
+#include "ui/agent/desktop_speech.hpp"
 #include "ui/auth/callback_view.hpp"
 #include "ui/auth/entry_view.hpp"
 #include "ui/auth/login_view.hpp"
@@ -58,6 +60,8 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::BillingView>(context);
         case Screen::Account:
             return std::make_unique<ui::AccountView>(context);
+        case Screen::Agent:
+            return std::make_unique<ui::AgentView>(desktopAgentSetup());
         case Screen::NotFound:
             return std::make_unique<ui::MissingPageView>(context, ui::MissingPageView::Kind::NotFound);
         case Screen::ErrorPage:

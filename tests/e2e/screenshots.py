@@ -1,5 +1,6 @@
 """Screenshots of the mail screens for a person to look at: the Inbox with a message open, the
 compose dialog, the templates screen, Sent mail, Bulk send, the Dashboard, Billing and Account settings, at 1280 x 820 and 1000 x 700, light and dark.
+compose dialog, the templates screen, Sent mail, Bulk send and the Quillhaven Agent, at 1280 x 820 and 1000 x 700, light and dark.
 Not a test. Run it on a private display:
 
     tests/support/private-display --bus -- /usr/bin/python3 tests/e2e/screenshots.py \\
@@ -144,6 +145,16 @@ def main():
                             time.sleep(1.0)
                             shoot(arguments.out, name + "-" + tag, width, height)
                         shoot_domain_screens(app, arguments.out, tag, width, height)
+                        if width < 1280:
+                            accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
+                        accessible.click(accessible.wait_for(app, "link", "Quillhaven Agent"))
+                        question = accessible.wait_for(app, "push button", "How do I set up receiving DNS?")
+                        time.sleep(0.5)
+                        shoot(arguments.out, "agent-" + tag, width, height)
+                        accessible.click(question)
+                        accessible.wait_for(app, "label", lambda name: "MX record" in name, showing=False)
+                        time.sleep(0.8)
+                        shoot(arguments.out, "agent-reply-" + tag, width, height)
                         if width < 1280:
                             accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
                         accessible.click(accessible.wait_for(app, "link", "Inbox"))
