@@ -1,6 +1,6 @@
 """Screenshots of the mail screens for a person to look at: the Inbox with a message open, the
-compose dialog, the templates screen, Sent mail, Bulk send, the Dashboard, Billing and Account settings, at 1280 x 820 and 1000 x 700, light and dark.
-compose dialog, the templates screen, Sent mail, Bulk send and the Quillhaven Agent, at 1280 x 820 and 1000 x 700, light and dark.
+compose dialog, the templates screen, Sent mail, Bulk send, the Dashboard, Billing, Account settings, the
+domain screens and the Quillhaven Agent, at 1280 x 820 and 1000 x 700, light and dark.
 Not a test. Run it on a private display:
 
     tests/support/private-display --bus -- /usr/bin/python3 tests/e2e/screenshots.py \\
