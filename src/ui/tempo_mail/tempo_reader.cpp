@@ -121,6 +121,8 @@ TempoReader::TempoReader(std::shared_ptr<CopyMarks> marks, Opener opener)
         },
         *this));
     for (Gtk::Widget* child : message_.get_children()) child->show_all();
+    // Shown and hidden as a whole (show_all() passes over it): its contents always show.
+    for (Gtk::Widget* child : confirm_.get_children()) child->show_all();
     none_.show();
 }
 
@@ -201,7 +203,6 @@ void TempoReader::askToOpen(const std::string& address) {
 void TempoReader::renderPending() {
     confirmAddress_.set_text(pending_);
     confirm_.set_visible(!pending_.empty());
-    if (!pending_.empty()) confirm_.show_all();
 }
 
 }  // namespace quillhaven::ui
