@@ -278,7 +278,8 @@ bool TempoMailView::openInBrowser(const std::string& address) {
 
 void TempoMailView::render() {
     rendering_ = true;
-    newAddress_.set_label(model_.newAddressLabel());
+    // A button's label rebuilds its child even when it is the same text.
+    if (newAddress_.get_label() != model_.newAddressLabel()) newAddress_.set_label(model_.newAddressLabel());
     newAddress_.set_sensitive(model_.canCreate());
     createAddress_.set_sensitive(!model_.creating());
     noneNew_.set_sensitive(!model_.creating());
