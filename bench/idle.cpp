@@ -21,10 +21,11 @@
 #include "host/main_window.hpp"
 #include "host/screens.hpp"
 #include "standin_process.hpp"
-#include "ui/agent/agent_view.hpp"
 #include "test_environment.hpp"
+#include "ui/agent/agent_view.hpp"
 #include "ui/common/theme_css.hpp"
 #include "ui/core/router.hpp"
+#include "ui/tempo_mail/tempo_mail_view.hpp"
 
 extern "C" void quillhaven_register_resource(void);
 
@@ -66,12 +67,13 @@ void settle(const quillhaven::testing::StandinProcess& standin) {
     runFor(std::chrono::seconds(2));
 }
 
-// The agent screen under `root`, if that is what it shows.
-quillhaven::ui::AgentView* agentViewIn(Gtk::Widget& root) {
-    if (auto* view = dynamic_cast<quillhaven::ui::AgentView*>(&root)) return view;
+// The screen of type T under `root`, if that is what it shows.
+template <class T>
+T* screenIn(Gtk::Widget& root) {
+    if (auto* view = dynamic_cast<T*>(&root)) return view;
     if (auto* container = dynamic_cast<Gtk::Container*>(&root))
         for (Gtk::Widget* child : container->get_children())
-            if (auto* view = agentViewIn(*child)) return view;
+            if (auto* view = screenIn<T>(*child)) return view;
     return nullptr;
 }
 
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
             results.push_back({client.router.current().path, wakeUps - before - 1, ticks, frames});
             // The agent screen once more after a question has had its answer (or its failure):
             // the waiting sparkle must have stopped pulsing.
-            if (auto* agent = agentViewIn(window)) {
+            if (auto* agent = screenIn<quillhaven::ui::AgentView>(window)) {
                 agent->model().send("How do I set up receiving DNS?");
                 while (agent->model().waiting()) g_main_context_iteration(nullptr, TRUE);
                 settle(standin);
@@ -136,6 +138,24 @@ int main(int argc, char** argv) {
                 const unsigned long asked = wakeUps;
                 runFor(std::chrono::seconds(seconds));
                 results.push_back({route + " (answered)", wakeUps - asked - 1, ticks, frames});
+            }
+            // Tempo Mail with a live temporary inbox: only its one-second countdown and its 8-second
+            // refresh may wake the process; hidden to the tray, nothing may.
+            if (auto* tempo = screenIn<quillhaven::ui::TempoMailView>(window)) {
+                tempo->model().create();
+                while (tempo->model().creating()) g_main_context_iteration(nullptr, TRUE);
+                settle(standin);
+                ticks = frames = 0;
+                const unsigned long live = wakeUps;
+                runFor(std::chrono::seconds(seconds));
+                results.push_back({route + " (live inbox)", wakeUps - live - 1, ticks, frames});
+                window.hide();
+                runFor(std::chrono::milliseconds(500));
+                ticks = frames = 0;
+                const unsigned long hidden = wakeUps;
+                runFor(std::chrono::seconds(seconds));
+                results.push_back({route + " (hidden)", wakeUps - hidden - 1, ticks, frames});
+                window.show();
             }
             g_signal_handler_disconnect(clock, update);
             g_signal_handler_disconnect(clock, paint);

@@ -228,18 +228,24 @@ void addControlRoutes(Router& router, ControlState& controls, Database& db, Acco
     });
     router.add("POST", "/__standin/deliver", Access::Public, [&db, &options](Request& request) {
         const Json body = bodyObject(request);
-        std::optional<int64_t> addressId = intField(body, "address_id");
-        if (!addressId)
-            if (auto text = stringField(body, "address")) addressId = addressByText(db, options, *text);
-        if (!addressId || !inboundAddressText(db, options, *addressId))
-            throw ApiFailure(404, "No receiving address with that id or name.", "NOT_FOUND");
         IncomingMail mail;
-        mail.addressId = *addressId;
         mail.fromAddr = stringField(body, "from_addr").value_or("");
         mail.subject = stringField(body, "subject").value_or("");
         mail.textBody = stringField(body, "text_body");
         mail.htmlBody = stringField(body, "html_body");
         mail.receivedAt = nowSeconds();
+        std::optional<int64_t> addressId = intField(body, "address_id");
+        const auto text = stringField(body, "address");
+        if (!addressId && text) {
+            addressId = addressByText(db, options, *text);
+            // Not a receiving address: perhaps a temporary one (refused once it has expired).
+            if (!addressId)
+                if (Json delivered = deliverToTempo(db, *text, mail); !delivered.is_null())
+                    return success(std::move(delivered), "Message delivered.", 201);
+        }
+        if (!addressId || !inboundAddressText(db, options, *addressId))
+            throw ApiFailure(404, "No receiving address with that id or name.", "NOT_FOUND");
+        mail.addressId = *addressId;
         mail.attachments = attachmentsFromJson(body);
         const int64_t id = storeInboundMessage(db, options, mail);
         return success(Json{{"id", id}, {"address_id", *addressId}}, "Message delivered.", 201);

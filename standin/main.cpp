@@ -47,6 +47,8 @@ int runServer(const Options& options) {
     addReceivingRoutes(router, context);
     addSendingRoutes(router, context);
     addDomainRoutes(router, context);
+    addTempoRoutes(router, context);
+    addAutomationRoutes(router, context);
     PublicSite site;
     AccountOutbox accountOutbox;
     addBillingRoutes(router, context, site);

@@ -27,6 +27,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
     gchar* demoPassword = nullptr;
     gchar* demoEmail = nullptr;
     gchar* dnsServer = nullptr;
+    gint64 tempoTtl = options.tempoTtl;
     const GOptionEntry entries[] = {
         {"port", 0, 0, G_OPTION_ARG_INT, &port, "Loopback port to listen on (0: any free port)", "N"},
         {"db", 0, 0, G_OPTION_ARG_FILENAME, &dbPath, "SQLite database file (created and seeded when missing)", "PATH"},
@@ -35,6 +36,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         {"demo-password", 0, 0, G_OPTION_ARG_STRING, &demoPassword, "Password of the seeded demo account", "PASSWORD"},
         {"demo-email", 0, 0, G_OPTION_ARG_STRING, &demoEmail, "E-mail address of the seeded demo account", "EMAIL"},
         {"dns-server", 0, 0, G_OPTION_ARG_STRING, &dnsServer, "DNS server that domain checks ask (default: the system resolver)", "ADDRESS[:PORT]"},
+        {"tempo-ttl", 0, 0, G_OPTION_ARG_INT64, &tempoTtl, "Lifetime of temporary inboxes in seconds (default 300)", "SECONDS"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("[deliver ...] - stand-in for the Quillhaven service");
@@ -50,7 +52,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
     } else if (argc > 1) {
         std::fprintf(stderr, "quillhaven-standin: unexpected argument '%s'\n", argv[1]);
         ok = false;
-    } else if (port < 0 || port > 65535 || accessTtl < 1 || reuseGrace < 0) {
+    } else if (port < 0 || port > 65535 || accessTtl < 1 || reuseGrace < 0 || tempoTtl < 1) {
         std::fprintf(stderr, "quillhaven-standin: option value out of range\n");
         ok = false;
     } else {
@@ -58,6 +60,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         options.dbPath = dbPath ? dbPath : defaultDatabasePath();
         options.accessTokenTtl = accessTtl;
         options.refreshReuseGrace = reuseGrace;
+        options.tempoTtl = tempoTtl;
         if (demoPassword && *demoPassword) options.demoPassword = demoPassword;
         if (demoEmail && *demoEmail) options.demoEmail = demoEmail;
         if (dnsServer) options.dnsServer = dnsServer;

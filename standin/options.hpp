@@ -20,6 +20,8 @@ struct Options {
     std::string defaultMailDomain;
     // Where DNS checks of domains look records up: "address[:port]"; empty is the system resolver.
     std::string dnsServer;
+    // How long a temporary inbox lives, in seconds (tests shorten it).
+    int64_t tempoTtl = 300;
 };
 
 // Parses the server's options. On --help or a bad option prints to stdout/stderr and returns

@@ -185,6 +185,36 @@ CREATE TABLE compliance_profiles (
     updated_at INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE tempo_mailboxes (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    address TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    created_ms INTEGER NOT NULL,
+    expires_ms INTEGER NOT NULL
+);
+CREATE INDEX tempo_mailboxes_by_user ON tempo_mailboxes(user_id, expires_ms);
+CREATE TABLE tempo_messages (
+    id INTEGER PRIMARY KEY,
+    mailbox_id INTEGER NOT NULL REFERENCES tempo_mailboxes(id) ON DELETE CASCADE,
+    from_addr TEXT NOT NULL DEFAULT '',
+    to_addr TEXT NOT NULL DEFAULT '',
+    subject TEXT NOT NULL DEFAULT '',
+    text_body TEXT,
+    html_body TEXT,
+    received_at INTEGER NOT NULL
+);
+CREATE INDEX tempo_messages_by_mailbox ON tempo_messages(mailbox_id, id);
+CREATE TABLE agent_configs (
+    address_id INTEGER PRIMARY KEY REFERENCES inbound_addresses(id) ON DELETE CASCADE,
+    mode TEXT NOT NULL DEFAULT 'off' CHECK (mode IN ('off', 'draft', 'auto')),
+    enabled INTEGER NOT NULL DEFAULT 0,
+    persona TEXT NOT NULL DEFAULT '',
+    reply_from_domain_id INTEGER REFERENCES sending_domains(id) ON DELETE SET NULL,
+    reply_from_address TEXT NOT NULL DEFAULT '',
+    updated_at INTEGER NOT NULL
+);
+)sql",
 };
 
 }  // namespace

@@ -294,6 +294,13 @@ void seedDemoData(Database& db, const Options& options) {
             .bindAll(user, domain, local, now - 20 * kDay)
             .run();
 
+    // The sales address drafts replies for review, from the verified sending domain.
+    db.prepare("INSERT INTO agent_configs (address_id, mode, enabled, persona, reply_from_domain_id, "
+               "reply_from_address, updated_at) VALUES (?1, 'draft', 1, ?2, ?3, ?4, ?5)")
+        .bindAll(sales, "Reply warmly and concisely. Avoid promising availability or pricing without confirmation.",
+                 sendingKilima, "sales@kilimacoffee.co.tz", now - 5 * kDay)
+        .run();
+
     db.prepare("INSERT INTO templates (user_id, name, subject, text_body, html_body, created_at, updated_at) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)")
         .bindAll(user, "Order confirmation", "Order {{order_number}} confirmed",

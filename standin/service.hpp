@@ -80,6 +80,11 @@ void addDomainRoutes(Router& router, ServiceContext& context);
 // POST /chat: the help agent (no credentials, outside /api/).
 void addAgentRoutes(Router& router);
 
+// Temporary inboxes: /api/tempo/mailboxes and the messages of one.
+void addTempoRoutes(Router& router, ServiceContext& context);
+// The reply agent's settings per receiving address and its trial drafts: /api/agent/configs/...
+void addAutomationRoutes(Router& router, ServiceContext& context);
+
 // A received message as the seed and the delivery control store it.
 struct IncomingAttachment {
     std::string filename;
@@ -99,5 +104,11 @@ struct IncomingMail {
 int64_t storeInboundMessage(Database& db, const Options& options, const IncomingMail& mail);
 // The full "local@domain" of an inbound address, or nullopt when there is no such address.
 std::optional<std::string> inboundAddressText(Database& db, const Options& options, int64_t addressId);
+
+// The domain temporary addresses live on: "tempo." and the service's own mail domain.
+std::string tempoDomain(const Options& options);
+// Stores mail for the temporary inbox with this address: {id, tempo_mailbox_id}, or null when no
+// temporary inbox ever had the address. An expired one refuses the mail (ApiFailure 410).
+Json deliverToTempo(Database& db, const std::string& address, const IncomingMail& mail);
 
 }  // namespace quillhaven::standin

@@ -5,6 +5,7 @@
 #include "ui/agent/agent_view.hpp"
 #include "ui/agent/desktop_speech.hpp"
 #include "ui/auth/callback_view.hpp"
+#include "ui/automations/automations_view.hpp"
 #include "ui/auth/entry_view.hpp"
 #include "ui/auth/login_view.hpp"
 #include "ui/auth/register_view.hpp"
@@ -20,6 +21,7 @@
 #include "ui/mail/sent_view.hpp"
 #include "ui/mail/templates_view.hpp"
 #include "ui/misc/missing_page_view.hpp"
+#include "ui/tempo_mail/tempo_mail_view.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven::host {
@@ -60,6 +62,10 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::BillingView>(context);
         case Screen::Account:
             return std::make_unique<ui::AccountView>(context);
+        case Screen::TempoMail:
+            return std::make_unique<ui::TempoMailView>(context);
+        case Screen::Automations:
+            return std::make_unique<ui::AutomationsView>(context);
         case Screen::Agent:
             return std::make_unique<ui::AgentView>(desktopAgentSetup());
         case Screen::NotFound:

@@ -1,7 +1,8 @@
 """Screenshots of the mail screens for a person to look at: the Inbox with a message open, the
 compose dialog, the templates screen, Sent mail, Bulk send, the Dashboard, Billing, Account settings, the
-domain screens and the Quillhaven Agent, at 1280 x 820 and 1000 x 700, light and dark.
-Not a test. Run it on a private display:
+domain screens, the Quillhaven Agent, Tempo Mail and Automations, at 1280 x 820 and 1000 x 700,
+light and dark (`--only tempo` takes Tempo Mail and Automations alone). Not a test. Run it on a
+private display:
 
     tests/support/private-display --bus -- /usr/bin/python3 tests/e2e/screenshots.py \\
         --app build/src/host/quillhaven --standin build/standin/quillhaven-standin --out /tmp/shots
@@ -85,18 +86,66 @@ def shoot_domain_screens(app, out, tag, width, height):
     shoot(out, "guide-" + tag, width, height)
 
 
+def shoot_tempo_screens(app, out, tag, width, height, standin_binary, standin_folder):
+    """Tempo Mail empty, with a new inbox, and with a verification mail open; Automations with a
+    trial draft."""
+    import accessible
+    import sqlite3
+    import subprocess
+
+    def go(link):
+        if width < 1280:
+            accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
+        accessible.click(accessible.wait_for(app, "link", link, showing=False))
+
+    go("Tempo Mail")
+    accessible.wait_for(app, "heading", "Active addresses")
+    time.sleep(0.8)
+    shoot(out, "tempo-" + tag, width, height)
+    accessible.click(accessible.wait_for(app, "push button", "New address"))
+    accessible.wait_for(app, "label", "Waiting for email")
+    time.sleep(0.8)
+    shoot(out, "tempo-waiting-" + tag, width, height)
+    with sqlite3.connect(os.path.join(standin_folder, "standin.db")) as db:
+        address = db.execute("SELECT address FROM tempo_mailboxes ORDER BY id DESC").fetchone()[0]
+    for subject, body in (("Confirm your Safari Tickets email",
+                           ["--html", '<p>Karibu!</p><p><a href="https://tickets.example.co.tz/confirm?t=9f8a7">'
+                                      'Confirm my email</a></p>']),
+                          ("Your Duka Online verification code",
+                           ["--text", "Hello,\n\nYour verification code is 482913. It expires in 10 minutes.\n\n"
+                                      "Msimbo wako wa kuthibitisha ni 482913.\n\nDuka Online"])):
+        subprocess.run([standin_binary, "deliver", "--port", str(harness.Standin.PORT), "--address", address,
+                        "--from", "no-reply@duka.co.tz", "--subject", subject] + body,
+                       check=True, stdout=subprocess.DEVNULL)
+    accessible.click(accessible.wait_for(app, "toggle button", address))
+    accessible.wait_for(app, "push button", "Copy code 482913")
+    time.sleep(0.8)
+    shoot(out, "tempo-message-" + tag, width, height)
+    go("Automations")
+    accessible.wait_for(app, "heading", "AI reply assistant")
+    accessible.set_text(accessible.wait_for(app, "text", "Original email subject", showing=False), "Bei ya kahawa AA")
+    accessible.set_text(accessible.wait_for(app, "text", "Paste the received message text", showing=False),
+                        "Habari,\nNaomba kujua bei ya kilo 20 za kahawa AA kwa ajili ya duka letu Arusha.\n\n"
+                        "Asante,\nBaraka")
+    accessible.click(accessible.wait_for(app, "push button", "Generate draft", showing=False))
+    accessible.wait_for(app, None, "Reply draft generated.", showing=False)
+    time.sleep(0.8)
+    shoot(out, "automations-" + tag, width, height)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--standin", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--only", choices=["tempo"], help="take only these screens")
     arguments = parser.parse_args()
     os.makedirs(arguments.out, exist_ok=True)
     import accessible
 
     home = tempfile.mkdtemp(prefix="quillhaven-shots-")
     try:
-        with harness.DemoDns() as dns, harness.Standin(arguments.standin, dns.standin_args):
+        with harness.DemoDns() as dns, harness.Standin(arguments.standin, dns.standin_args) as standin:
             state = sign_in(home)
             for theme in ("light", "dark"):
                 with open(state) as f:
@@ -110,6 +159,10 @@ def main():
                     for width, height in ((1280, 820), (1000, 700)):
                         resize(width, height)
                         tag = "%s-%d" % (theme, width)
+                        if arguments.only == "tempo":
+                            shoot_tempo_screens(app, arguments.out, tag, width, height, arguments.standin,
+                                                standin.folder)
+                            continue
                         accessible.choose(accessible.wait_for(app, "combo box", "Choose inbox address"),
                                           "support@kilimacoffee.co.tz")
                         time.sleep(0.5)
@@ -155,6 +208,8 @@ def main():
                         accessible.wait_for(app, "label", lambda name: "MX record" in name, showing=False)
                         time.sleep(0.8)
                         shoot(arguments.out, "agent-reply-" + tag, width, height)
+                        shoot_tempo_screens(app, arguments.out, tag, width, height, arguments.standin,
+                                            standin.folder)
                         if width < 1280:
                             accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
                         accessible.click(accessible.wait_for(app, "link", "Inbox"))
