@@ -10,6 +10,7 @@
 #include "ui/auth/register_view.hpp"
 #include "ui/auth/verify_email_view.hpp"
 #include "ui/common/placeholder_view.hpp"
+#include "ui/developers/developers_view.hpp"
 #include "ui/domains/domain_guide_view.hpp"
 #include "ui/domains/domains_view.hpp"
 #include "ui/domains/mailboxes_view.hpp"
@@ -60,6 +61,8 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::BillingView>(context);
         case Screen::Account:
             return std::make_unique<ui::AccountView>(context);
+        case Screen::Developers:
+            return std::make_unique<ui::DevelopersView>(context);
         case Screen::Agent:
             return std::make_unique<ui::AgentView>(desktopAgentSetup());
         case Screen::NotFound:
