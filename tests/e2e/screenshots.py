@@ -126,11 +126,12 @@ def shoot_developer_screens(app, out, tag, width, height):
     accessible.click(accessible.wait_for(app, "page tab", "Sandbox"))
     accessible.wait_for(app, "heading", "SMTP sandbox")
     accessible.click(accessible.wait_for(app, "push button", "Regenerate SMTP credentials"))
-    question = accessible.wait_for(app, "dialog", None)
+    question = accessible.wait_for(app, "alert", None)
     accessible.click(accessible.wait_for(question, "push button", "OK"))
-    password = accessible.wait_for(app, "label", "Password").queryText().getText(0, -1)
-    port = accessible.wait_for(app, "label", "Port").queryText().getText(0, -1)
-    username = accessible.wait_for(app, "label", "Username").queryText().getText(0, -1)
+    from test_developers import tile_value
+    password = tile_value(app, "Password")
+    port = tile_value(app, "Port")
+    username = tile_value(app, "Username")
     folder = tempfile.mkdtemp(prefix="quillhaven-shots-mail-")
     mail = os.path.join(folder, "mail.eml")
     with open(mail, "wb") as f:

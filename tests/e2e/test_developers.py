@@ -72,8 +72,17 @@ def api(state, path):
         return json.loads(answer.read())["data"]
 
 
-def shown_text(node):
-    return node.queryText().getText(0, -1)
+def tile_value(app, caption):
+    """The value of a labelled tile: the label named after the caption that is not the caption."""
+    import accessible
+
+    def find():
+        for node in accessible.find_all(app, "label", caption):
+            text = node.queryText().getText(0, -1)
+            if text != caption:
+                return text
+        return None
+    return harness.wait_until(find, "the %s tile" % caption)
 
 
 class DevelopersJourney(unittest.TestCase):
@@ -98,13 +107,13 @@ class DevelopersJourney(unittest.TestCase):
                 accessible.wait_for(app, "heading", "SMTP sandbox", "the sandbox tab")
                 accessible.wait_for(app, "label", "No sandbox messages received.", "the empty sandbox inbox")
                 accessible.click(accessible.wait_for(app, "push button", "Regenerate SMTP credentials"))
-                question = accessible.wait_for(app, "dialog", None, "the confirmation")
+                question = accessible.wait_for(app, "alert", None, "the confirmation")
                 accessible.click(accessible.wait_for(question, "push button", "OK"))
-                password = shown_text(accessible.wait_for(app, "label", "Password", "the issued password"))
-                port = shown_text(accessible.wait_for(app, "label", "Port"))
-                username = shown_text(accessible.wait_for(app, "label", "Username"))
+                password = tile_value(app, "Password")
+                port = tile_value(app, "Port")
+                username = tile_value(app, "Username")
                 accessible.wait_for(app, "push button", "Copy new password")
-                accessible.wait_for(app, "label", "Sandbox SMTP credentials regenerated.")
+                accessible.wait_for(app, None, "Sandbox SMTP credentials regenerated.", showing=False)
 
                 mail = os.path.join(self.home, "mail.eml")
                 with open(mail, "wb") as f:
@@ -130,7 +139,7 @@ class DevelopersJourney(unittest.TestCase):
                 accessible.set_text(accessible.wait_for(app, "text", "Endpoint URL"), receiver.url)
                 accessible.set_text(accessible.wait_for(app, "text", "Signing secret"), SECRET)
                 accessible.click(accessible.wait_for(app, "push button", "Add webhook"))
-                accessible.wait_for(app, "label", "Webhook added.", "the webhook added")
+                accessible.wait_for(app, None, "Webhook added.", "the webhook added", showing=False)
                 accessible.wait_for(app, "label", receiver.url, "the endpoint listed", showing=False)
 
                 address = api(state, "/api/inbound/addresses")[0]["id"]
