@@ -106,7 +106,7 @@ def shoot_developer_screens(app, out, tag, width, height):
     time.sleep(0.8)
     shoot(out, "developers-keys-" + tag, width, height)
 
-    accessible.click(accessible.wait_for(app, "page tab", "Webhooks"))
+    accessible.click(accessible.wait_for(app, "page tab", "Webhooks", showing=False))
     accessible.wait_for(app, "heading", "Connect an inbox webhook")
     url = "http://127.0.0.1:9/quillhaven-hook"
     if not accessible.find_all(app, "label", url, showing=False):
@@ -123,7 +123,7 @@ def shoot_developer_screens(app, out, tag, width, height):
     time.sleep(0.8)
     shoot(out, "developers-webhooks-" + tag, width, height)
 
-    accessible.click(accessible.wait_for(app, "page tab", "Sandbox"))
+    accessible.click(accessible.wait_for(app, "page tab", "Sandbox", showing=False))
     accessible.wait_for(app, "heading", "SMTP sandbox")
     accessible.click(accessible.wait_for(app, "push button", "Regenerate SMTP credentials"))
     question = accessible.wait_for(app, "alert", None)
@@ -148,16 +148,16 @@ def shoot_developer_screens(app, out, tag, width, height):
     shutil.rmtree(folder, ignore_errors=True)
     time.sleep(0.8)
     shoot(out, "developers-sandbox-" + tag, width, height)
-    accessible.click(accessible.wait_for(app, "page tab", "SMS alerts"))
+    accessible.click(accessible.wait_for(app, "page tab", "SMS alerts", showing=False))
     accessible.wait_for(app, "heading", "SMS alerts for received email")
-    accessible.click(accessible.wait_for(app, "page tab", "Sandbox"))
+    accessible.click(accessible.wait_for(app, "page tab", "Sandbox", showing=False))
     message = accessible.wait_for(app, "push button", "Ankara ya Machi – Kahawa ☕", showing=False)
     accessible.click(message)
     accessible.wait_for(app, "push button", "Close message", showing=False)
     time.sleep(0.8)
     shoot(out, "developers-sandbox-reader-" + tag, width, height)
 
-    accessible.click(accessible.wait_for(app, "page tab", "SMS alerts"))
+    accessible.click(accessible.wait_for(app, "page tab", "SMS alerts", showing=False))
     accessible.wait_for(app, "heading", "SMS alerts for received email")
     accessible.set_text(accessible.wait_for(app, "text", "Phone number"), "+255712345678")
     accessible.set_text(accessible.wait_for(app, "password text", "Larkline API key"), "lark-demo-key")

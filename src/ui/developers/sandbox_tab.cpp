@@ -1,5 +1,7 @@
 #include "ui/developers/sandbox_tab.hpp"
 
+#include <glibmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <cstdio>
@@ -62,13 +64,13 @@ SandboxTab::SandboxTab(DevelopersModel& model, std::shared_ptr<CopyMarks> marks)
 
     clear_ = button("Clear inbox", "user-trash-symbolic");
     auto* inbox = card("mail-inbox-symbolic", "Sandbox inbox", "Messages delivered to your sandbox address.", clear_);
+    inbox->pack_start(reader_, Gtk::PACK_SHRINK);
     inbox->pack_start(messages_, Gtk::PACK_SHRINK);
     empty_.set_text("No sandbox messages received.");
     empty_.set_xalign(0);
     addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
     inbox->pack_start(empty_, Gtk::PACK_SHRINK);
-    inbox->pack_start(reader_, Gtk::PACK_SHRINK);
     pack_start(*inbox, Gtk::PACK_SHRINK);
 
     regenerate_->signal_clicked().connect(sigc::track_obj(
@@ -105,6 +107,7 @@ void SandboxTab::renderSmtp() {
     shownSmtp_ = sig;
     clear(tiles_);
     clear(passwordArea_);
+    passwordArea_.set_visible(smtp && smtp->password);
     if (!smtp) return;
     auto* grid = Gtk::make_managed<Gtk::Grid>();
     grid->set_row_spacing(8);
@@ -144,6 +147,8 @@ void SandboxTab::renderCredentials() {
     std::string sig;
     for (const auto& c : model_.sandboxCredentials())
         sig += c.id + "|" + c.client_id + "|" + c.client_secret + "|" + DevelopersModel::credentialDetails(c) + "\n";
+    newSecret_.set_visible(!shownSecret_.empty());
+    credentials_.set_visible(!model_.sandboxCredentials().empty());
     if (sig == shownCredentials_) return;
     shownCredentials_ = sig;
     clear(credentials_);
@@ -235,6 +240,21 @@ void SandboxTab::renderReader() {
     panel->pack_start(*body, Gtk::PACK_SHRINK);
     reader_.pack_start(*panel, Gtk::PACK_SHRINK);
     reader_.show_all();
+    // The opened message comes into view, with the focus on its close button, once it has its place.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+                                         [this, close] {
+                                             Gtk::Widget* up = reader_.get_parent();
+                                             while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up))
+                                                 up = up->get_parent();
+                                             if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) {
+                                                 int x = 0, y = 0;
+                                                 if (reader_.translate_coordinates(*scroller->get_child(), 0, 0, x, y))
+                                                     scroller->get_vadjustment()->set_value(y);
+                                             }
+                                             close->grab_focus();
+                                         },
+                                         *this, *close),
+                                     Glib::PRIORITY_LOW);
 }
 
 }  // namespace quillhaven::ui
