@@ -20,6 +20,8 @@ constexpr size_t kMaxConnections = 32;
 constexpr int kMaxFailedLogins = 3;
 constexpr int kMaxBadCommands = 20;
 constexpr size_t kMaxPendingOutput = 64 * 1024;
+// A connection that sends nothing for this long is closed, so idle clients cannot use up the slots.
+constexpr guint kIdleSeconds = 300;
 
 std::string upper(std::string text) {
     for (char& c : text)
@@ -77,9 +79,11 @@ struct SmtpCatcher::Session : std::enable_shared_from_this<Session> {
     std::string data;
     size_t dataSize = 0;
     bool atLineStart = true;
+    guint idle = 0;
 
     Session(SmtpCatcher* o, GSocketConnection* c) : owner(o), connection(G_SOCKET_CONNECTION(g_object_ref(c))) {}
     ~Session() {
+        if (idle) g_source_remove(idle);
         g_cancellable_cancel(cancellable);
         g_object_unref(cancellable);
         g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
@@ -110,9 +114,21 @@ struct SmtpCatcher::Session : std::enable_shared_from_this<Session> {
     void readMore() {
         if (reading || closing || ended || output.size() + writing.size() > kMaxPendingOutput) return;
         reading = true;
+        if (idle) g_source_remove(idle);
+        idle = g_timeout_add_seconds(kIdleSeconds, &Session::onIdle, this);
         GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
         g_input_stream_read_async(in, chunk.data(), chunk.size(), G_PRIORITY_DEFAULT, cancellable, &Session::onRead,
                                   hold());
+    }
+
+    // The timer lives no longer than the session: the destructor removes it.
+    static gboolean onIdle(gpointer data) {
+        auto* session = static_cast<Session*>(data);
+        session->idle = 0;
+        auto self = session->shared_from_this();
+        g_cancellable_cancel(self->cancellable);  // the pending read ends; it holds its own reference
+        self->end();
+        return G_SOURCE_REMOVE;
     }
 
     static void onRead(GObject* source, GAsyncResult* result, gpointer held) {
@@ -154,6 +170,10 @@ struct SmtpCatcher::Session : std::enable_shared_from_this<Session> {
     void end() {
         if (ended) return;
         ended = true;
+        if (idle) {
+            g_source_remove(idle);
+            idle = 0;
+        }
         g_cancellable_cancel(cancellable);
         if (owner) owner->end(this);
     }
