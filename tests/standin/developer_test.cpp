@@ -257,6 +257,77 @@ TEST_F(SandboxSmtpTest, BareLineFeedsAreTakenAndOversizedMailIsRefusedWithoutHar
     EXPECT_EQ(messages().size(), 2u);
 }
 
+// A plain SMTP conversation without SIZE, as a client that does not announce its size holds it.
+class RawSmtp {
+public:
+    explicit RawSmtp(int port) {
+        GSocketClient* client = g_socket_client_new();
+        connection_ =
+            g_socket_client_connect_to_host(client, "127.0.0.1", static_cast<guint16>(port), nullptr, nullptr);
+        g_object_unref(client);
+        if (connection_) in_ = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection_)));
+    }
+    ~RawSmtp() {
+        if (in_) g_object_unref(in_);
+        if (connection_) g_object_unref(connection_);
+    }
+    bool connected() const { return connection_ != nullptr; }
+    void send(const std::string& data) {
+        g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection_)), data.data(), data.size(),
+                                  nullptr, nullptr, nullptr);
+    }
+    // The last line of the next reply ("250 OK" after "250-..." lines).
+    std::string reply() {
+        std::string line;
+        do {
+            gchar* text = g_data_input_stream_read_line(in_, nullptr, nullptr, nullptr);
+            if (!text) return {};
+            line = text;
+            g_free(text);
+        } while (line.size() > 3 && line[3] == '-');
+        return line;
+    }
+
+private:
+    GSocketConnection* connection_ = nullptr;
+    GDataInputStream* in_ = nullptr;
+};
+
+TEST_F(SandboxSmtpTest, ThirtyMegabytesWithoutSizeAreReadToTheEndAndRefused) {
+    RawSmtp smtp(port);
+    ASSERT_TRUE(smtp.connected());
+    EXPECT_EQ(smtp.reply().substr(0, 3), "220");
+    smtp.send("EHLO test\r\n");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "250");
+    smtp.send("MAIL FROM:<dev@example.co.tz>\r\n");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "530") << "no mail before the login";
+    const std::string login = std::string(1, '\0') + username + std::string(1, '\0') + password;
+    g_autofree gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(login.data()), login.size());
+    smtp.send(std::string("AUTH PLAIN ") + encoded + "\r\n");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "235");
+    smtp.send("MAIL FROM:<dev@example.co.tz>\r\nRCPT TO:<tester@example.com>\r\nDATA\r\n");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "250");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "250");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "354");
+    std::string block = "Subject: big\r\n\r\n";
+    while (block.size() < 1024 * 1024) block += std::string(998, 'x') + "\n";  // bare LF line ends too
+    for (int i = 0; i < 30; ++i) smtp.send(block);
+    smtp.send("\r\n.\r\n");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "552");
+    // The same connection carries on with a message of a proper size.
+    smtp.send("MAIL FROM:<dev@example.co.tz>\r\nRCPT TO:<tester@example.com>\r\nDATA\r\n");
+    smtp.reply();
+    smtp.reply();
+    EXPECT_EQ(smtp.reply().substr(0, 3), "354");
+    smtp.send("Subject: small\r\n\r\n..dot\r\n.\r\nQUIT\r\n");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "250");
+    EXPECT_EQ(smtp.reply().substr(0, 3), "221");
+    const Json list = messages();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["subject"], "small");
+    EXPECT_EQ(list[0]["text_body"], ".dot\n");
+}
+
 // --- Webhooks, posted to a receiver in this process ---
 
 class WebhookTest : public DeveloperTest {
