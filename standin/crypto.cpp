@@ -80,6 +80,14 @@ std::string randomHex(size_t byteCount) {
     return toHex(bytes.data(), bytes.size());
 }
 
+std::string hmacSha256Hex(std::string_view key, std::string_view data) {
+    gchar* hex = g_compute_hmac_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(key.data()), key.size(),
+                                         reinterpret_cast<const guchar*>(data.data()), data.size());
+    std::string out(hex);
+    g_free(hex);
+    return out;
+}
+
 std::string sha256Hex(std::string_view data) {
     gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256,
                                              reinterpret_cast<const guchar*>(data.data()),

@@ -12,6 +12,8 @@ namespace quillhaven::standin {
 std::string randomHex(size_t byteCount);
 
 std::string sha256Hex(std::string_view data);
+// HMAC-SHA256 of `data` keyed with `key`, as lower-case hex.
+std::string hmacSha256Hex(std::string_view key, std::string_view data);
 
 // PBKDF2-HMAC-SHA256 with a random salt, stored as "pbkdf2-sha256$<iterations>$<salt>$<hash>".
 std::string hashPassword(std::string_view password);

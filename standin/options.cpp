@@ -28,6 +28,9 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
     gchar* demoEmail = nullptr;
     gchar* dnsServer = nullptr;
     gint64 tempoTtl = options.tempoTtl;
+    gint smtpPort = static_cast<gint>(options.smtpPort);
+    gint webhookAttempts = options.webhookAttempts;
+    gint64 webhookRetryMs = options.webhookRetryMs;
     const GOptionEntry entries[] = {
         {"port", 0, 0, G_OPTION_ARG_INT, &port, "Loopback port to listen on (0: any free port)", "N"},
         {"db", 0, 0, G_OPTION_ARG_FILENAME, &dbPath, "SQLite database file (created and seeded when missing)", "PATH"},
@@ -37,6 +40,9 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         {"demo-email", 0, 0, G_OPTION_ARG_STRING, &demoEmail, "E-mail address of the seeded demo account", "EMAIL"},
         {"dns-server", 0, 0, G_OPTION_ARG_STRING, &dnsServer, "DNS server that domain checks ask (default: the system resolver)", "ADDRESS[:PORT]"},
         {"tempo-ttl", 0, 0, G_OPTION_ARG_INT64, &tempoTtl, "Lifetime of temporary inboxes in seconds (default 300)", "SECONDS"},
+        {"smtp-port", 0, 0, G_OPTION_ARG_INT, &smtpPort, "Loopback port of the sandbox SMTP catcher (0: any free port)", "N"},
+        {"webhook-attempts", 0, 0, G_OPTION_ARG_INT, &webhookAttempts, "Attempts per webhook delivery (default 4)", "N"},
+        {"webhook-retry-ms", 0, 0, G_OPTION_ARG_INT64, &webhookRetryMs, "Wait before the first webhook retry, doubled for each later one (default 30000)", "MS"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("[deliver ...] - stand-in for the Quillhaven service");
@@ -52,7 +58,8 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
     } else if (argc > 1) {
         std::fprintf(stderr, "quillhaven-standin: unexpected argument '%s'\n", argv[1]);
         ok = false;
-    } else if (port < 0 || port > 65535 || accessTtl < 1 || reuseGrace < 0 || tempoTtl < 1) {
+    } else if (port < 0 || port > 65535 || accessTtl < 1 || reuseGrace < 0 || tempoTtl < 1 || smtpPort < 0 ||
+               smtpPort > 65535 || webhookAttempts < 1 || webhookAttempts > 10 || webhookRetryMs < 0) {
         std::fprintf(stderr, "quillhaven-standin: option value out of range\n");
         ok = false;
     } else {
@@ -64,6 +71,9 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         if (demoPassword && *demoPassword) options.demoPassword = demoPassword;
         if (demoEmail && *demoEmail) options.demoEmail = demoEmail;
         if (dnsServer) options.dnsServer = dnsServer;
+        options.smtpPort = static_cast<unsigned>(smtpPort);
+        options.webhookAttempts = webhookAttempts;
+        options.webhookRetryMs = webhookRetryMs;
     }
     g_free(dbPath);
     g_free(demoPassword);

@@ -22,6 +22,12 @@ struct Options {
     std::string dnsServer;
     // How long a temporary inbox lives, in seconds (tests shorten it).
     int64_t tempoTtl = 300;
+    // The sandbox SMTP catcher's loopback port (0: any free port; the service reports it).
+    unsigned smtpPort = 0;
+    // Webhook deliveries: how many attempts in all, and the wait before the first retry (doubled
+    // for each later one).
+    int webhookAttempts = 4;
+    int64_t webhookRetryMs = 30000;
 };
 
 // Parses the server's options. On --help or a bad option prints to stdout/stderr and returns

@@ -80,6 +80,15 @@ std::optional<std::string> inboundAddressText(Database& db, const Options& optio
     return query.getText(0) + "@" + domain;
 }
 
+namespace {
+ArrivalObserver& arrivalObserver() {
+    static ArrivalObserver observer;
+    return observer;
+}
+}  // namespace
+
+void setArrivalObserver(ArrivalObserver observer) { arrivalObserver() = std::move(observer); }
+
 int64_t storeInboundMessage(Database& db, const Options& options, const IncomingMail& mail) {
     // to_addr is the address text at the time of delivery, like a real Delivered-To line.
     const std::string toAddr = inboundAddressText(db, options, mail.addressId).value_or("");
@@ -98,6 +107,7 @@ int64_t storeInboundMessage(Database& db, const Options& options, const Incoming
         insert.run();
     }
     transaction.commit();
+    if (const auto& observer = arrivalObserver()) observer(id, mail.addressId);
     return id;
 }
 

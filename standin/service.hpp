@@ -4,6 +4,7 @@
 #include "options.hpp"
 #include "sqlite_db.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ struct IncomingMail {
     std::vector<IncomingAttachment> attachments;
 };
 int64_t storeInboundMessage(Database& db, const Options& options, const IncomingMail& mail);
+// Told of every message stored from now on (webhooks and SMS alerts follow arrivals); empty to stop.
+using ArrivalObserver = std::function<void(int64_t messageId, int64_t addressId)>;
+void setArrivalObserver(ArrivalObserver observer);
 // The full "local@domain" of an inbound address, or nullopt when there is no such address.
 std::optional<std::string> inboundAddressText(Database& db, const Options& options, int64_t addressId);
 

@@ -11,6 +11,7 @@
 #include "ui/auth/register_view.hpp"
 #include "ui/auth/verify_email_view.hpp"
 #include "ui/common/placeholder_view.hpp"
+#include "ui/developers/developers_view.hpp"
 #include "ui/domains/domain_guide_view.hpp"
 #include "ui/domains/domains_view.hpp"
 #include "ui/domains/mailboxes_view.hpp"
@@ -66,6 +67,8 @@ std::unique_ptr<Gtk::Widget> makeScreen(AppContext& context) {
             return std::make_unique<ui::TempoMailView>(context);
         case Screen::Automations:
             return std::make_unique<ui::AutomationsView>(context);
+        case Screen::Developers:
+            return std::make_unique<ui::DevelopersView>(context);
         case Screen::Agent:
             return std::make_unique<ui::AgentView>(desktopAgentSetup());
         case Screen::NotFound:

@@ -1,8 +1,8 @@
 """Screenshots of the mail screens for a person to look at: the Inbox with a message open, the
 compose dialog, the templates screen, Sent mail, Bulk send, the Dashboard, Billing, Account settings, the
-domain screens, the Quillhaven Agent, Tempo Mail and Automations, at 1280 x 820 and 1000 x 700,
-light and dark (`--only tempo` takes Tempo Mail and Automations alone). Not a test. Run it on a
-private display:
+domain screens, the Quillhaven Agent, Tempo Mail, Automations and the four developer tools tabs, at
+1280 x 820 and 1000 x 700, light and dark (`--only tempo` takes Tempo Mail and Automations alone,
+`--only developers` the developer tools). Not a test. Run it on a private display:
 
     tests/support/private-display --bus -- /usr/bin/python3 tests/e2e/screenshots.py \\
         --app build/src/host/quillhaven --standin build/standin/quillhaven-standin --out /tmp/shots
@@ -131,6 +131,85 @@ def shoot_tempo_screens(app, out, tag, width, height, standin_binary, standin_fo
     accessible.wait_for(app, None, "Reply draft generated.", showing=False)
     time.sleep(0.8)
     shoot(out, "automations-" + tag, width, height)
+def shoot_developer_screens(app, out, tag, width, height):
+    """API keys with a new key shown, Webhooks with a delivery and its signature check, the Sandbox
+    with an issued password and a caught message open, and SMS alerts with a new alert's key."""
+    import subprocess
+    import pyatspi
+    import accessible
+
+    if width < 1280:
+        accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
+    group = accessible.wait_for(app, "toggle button", "Developers")
+    if not group.getState().contains(pyatspi.STATE_CHECKED):
+        accessible.click(group)
+    accessible.click(accessible.wait_for(app, "link", "API keys"))
+    accessible.wait_for(app, "heading", "Create an API key")
+    accessible.set_text(accessible.wait_for(app, "text", "Key name"), "Production integration")
+    accessible.click(accessible.wait_for(app, "push button", "Create key"))
+    accessible.wait_for(app, "push button", "Copy API key")
+    time.sleep(0.8)
+    shoot(out, "developers-keys-" + tag, width, height)
+
+    accessible.click(accessible.wait_for(app, "page tab", "Webhooks", showing=False))
+    accessible.wait_for(app, "heading", "Connect an inbox webhook")
+    url = "http://127.0.0.1:9/quillhaven-hook"
+    if not accessible.find_all(app, "label", url, showing=False):
+        accessible.set_text(accessible.wait_for(app, "text", "Endpoint URL"), url)
+        accessible.set_text(accessible.wait_for(app, "text", "Signing secret"), "kahawa ☕ secret")
+        accessible.click(accessible.wait_for(app, "push button", "Add webhook"))
+        accessible.wait_for(app, "label", url, showing=False)
+    accessible.click(accessible.wait_for(app, "push button", "Test", showing=False))
+    accessible.wait_for(app, "push button", "Verify signature", showing=False)
+    accessible.click(accessible.wait_for(app, "push button", "Verify signature", showing=False))
+    accessible.set_text(accessible.wait_for(app, "password text", "Secret to check the signature with",
+                                            showing=False), "kahawa ☕ secret")
+    accessible.wait_for(app, None, "The signature matches this secret.", showing=False)
+    time.sleep(0.8)
+    shoot(out, "developers-webhooks-" + tag, width, height)
+
+    accessible.click(accessible.wait_for(app, "page tab", "Sandbox", showing=False))
+    accessible.wait_for(app, "heading", "SMTP sandbox")
+    accessible.click(accessible.wait_for(app, "push button", "Regenerate SMTP credentials"))
+    question = accessible.wait_for(app, "alert", None)
+    accessible.click(accessible.wait_for(question, "push button", "OK"))
+    from test_developers import tile_value
+    password = tile_value(app, "Password")
+    port = tile_value(app, "Port")
+    username = tile_value(app, "Username")
+    folder = tempfile.mkdtemp(prefix="quillhaven-shots-mail-")
+    mail = os.path.join(folder, "mail.eml")
+    with open(mail, "wb") as f:
+        f.write(b"From: =?UTF-8?Q?J=C3=BCrgen_Mwangi?= <dev@example.co.tz>\r\nTo: tester@example.com\r\n"
+                b"Subject: =?UTF-8?Q?Ankara_ya_Machi_=E2=80=93_Kahawa_=E2=98=95?=\r\nMIME-Version: 1.0\r\n"
+                b"Content-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\n"
+                b"Content-Type: text/plain; charset=utf-8\r\n\r\nHabari! The March invoice is attached.\r\n"
+                b"Asante,\r\nJ\xc3\xbcrgen\r\n--b1\r\nContent-Type: application/pdf\r\n"
+                b"Content-Disposition: attachment; filename=ankara-machi.pdf\r\n"
+                b"Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJcOkw7zDtsOfCg==\r\n--b1--\r\n")
+    subprocess.run(["curl", "-sS", "--url", "smtp://127.0.0.1:" + port, "--mail-from", "dev@example.co.tz",
+                    "--mail-rcpt", "tester@example.com", "--user", username + ":" + password, "-T", mail],
+                   check=True, timeout=60)
+    shutil.rmtree(folder, ignore_errors=True)
+    time.sleep(0.8)
+    shoot(out, "developers-sandbox-" + tag, width, height)
+    accessible.click(accessible.wait_for(app, "page tab", "SMS alerts", showing=False))
+    accessible.wait_for(app, "heading", "SMS alerts for received email")
+    accessible.click(accessible.wait_for(app, "page tab", "Sandbox", showing=False))
+    message = accessible.wait_for(app, "push button", "Ankara ya Machi – Kahawa ☕", showing=False)
+    accessible.click(message)
+    accessible.wait_for(app, "push button", "Close message", showing=False)
+    time.sleep(0.8)
+    shoot(out, "developers-sandbox-reader-" + tag, width, height)
+
+    accessible.click(accessible.wait_for(app, "page tab", "SMS alerts", showing=False))
+    accessible.wait_for(app, "heading", "SMS alerts for received email")
+    accessible.set_text(accessible.wait_for(app, "text", "Phone number"), "+255712345678")
+    accessible.set_text(accessible.wait_for(app, "password text", "Larkline API key"), "lark-demo-key")
+    accessible.click(accessible.wait_for(app, "push button", "Enable SMS alert"))
+    accessible.wait_for(app, "push button", "Copy notification key")
+    time.sleep(0.8)
+    shoot(out, "developers-sms-" + tag, width, height)
 
 
 def main():
@@ -138,7 +217,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--standin", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--only", choices=["tempo"], help="take only these screens")
+    parser.add_argument("--only", choices=["tempo", "developers"], help="take only these screens")
     arguments = parser.parse_args()
     os.makedirs(arguments.out, exist_ok=True)
     import accessible
@@ -162,6 +241,13 @@ def main():
                         if arguments.only == "tempo":
                             shoot_tempo_screens(app, arguments.out, tag, width, height, arguments.standin,
                                                 standin.folder)
+                            continue
+                        if arguments.only == "developers":
+                            shoot_developer_screens(app, arguments.out, tag, width, height)
+                            if width < 1280:
+                                accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
+                            accessible.click(accessible.wait_for(app, "link", "Inbox"))
+                            accessible.wait_for(app, "combo box", "Choose inbox address")
                             continue
                         accessible.choose(accessible.wait_for(app, "combo box", "Choose inbox address"),
                                           "support@kilimacoffee.co.tz")
@@ -210,6 +296,7 @@ def main():
                         shoot(arguments.out, "agent-reply-" + tag, width, height)
                         shoot_tempo_screens(app, arguments.out, tag, width, height, arguments.standin,
                                             standin.folder)
+                        shoot_developer_screens(app, arguments.out, tag, width, height)
                         if width < 1280:
                             accessible.click(accessible.wait_for(app, "push button", "Toggle sidebar"))
                         accessible.click(accessible.wait_for(app, "link", "Inbox"))

@@ -29,6 +29,10 @@ TabStrip::TabStrip(Router& router, std::string key, const std::vector<Tab>& tabs
     for (const Tab& tab : tabs) {
         auto* button = Gtk::make_managed<Gtk::RadioButton>(group, tab.label);
         button->set_mode(false);  // drawn as a tab, not as a radio circle
+        if (!tab.icon.empty()) {
+            button->set_image_from_icon_name(tab.icon, Gtk::ICON_SIZE_BUTTON);
+            button->set_always_show_image(true);
+        }
         setAccessible(*button, tab.label, Atk::ROLE_PAGE_TAB);
         button->signal_toggled().connect(
             sigc::track_obj([this, button, value = tab.value] { onToggled(*button, value); }, *this));

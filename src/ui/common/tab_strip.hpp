@@ -19,6 +19,7 @@ public:
     struct Tab {
         std::string value;  // in the query
         std::string label;  // on the tab
+        std::string icon;   // an icon name shown before the label; none when empty
     };
     enum class History { Add, Replace };
 
