@@ -6,6 +6,7 @@
 #include "ui/core/api_client.hpp"
 #include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/session_store.hpp"
 #include "ui/service/auth.hpp"
 
 namespace quillhaven {
@@ -17,6 +18,8 @@ LoginModel::LoginModel(AppContext& context, std::string googleClientId)
     const Route& route = context_.router.current();
     providerFailed_ = route.has("error");
     registered_ = route.has("registered");
+    // The keyring stayed locked: say why the user has to sign in again.
+    if (auto refusal = context_.api.sessions().takeRefusal()) error_ = std::move(*refusal);
 }
 
 void LoginModel::setIdentifier(std::string text) {
