@@ -44,6 +44,7 @@ int runServer(const Options& options) {
     ControlState controls;
     Router router([&accounts](const std::string& token) { return accounts.authenticate(token); });
     addAuthRoutes(router, context);
+    addGoogleRoutes(router, context);
     addReceivingRoutes(router, context);
     addSendingRoutes(router, context);
     addDomainRoutes(router, context);

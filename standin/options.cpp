@@ -27,6 +27,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
     gchar* demoPassword = nullptr;
     gchar* demoEmail = nullptr;
     gchar* dnsServer = nullptr;
+    gchar* googleClientId = nullptr;
     const GOptionEntry entries[] = {
         {"port", 0, 0, G_OPTION_ARG_INT, &port, "Loopback port to listen on (0: any free port)", "N"},
         {"db", 0, 0, G_OPTION_ARG_FILENAME, &dbPath, "SQLite database file (created and seeded when missing)", "PATH"},
@@ -35,6 +36,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         {"demo-password", 0, 0, G_OPTION_ARG_STRING, &demoPassword, "Password of the seeded demo account", "PASSWORD"},
         {"demo-email", 0, 0, G_OPTION_ARG_STRING, &demoEmail, "E-mail address of the seeded demo account", "EMAIL"},
         {"dns-server", 0, 0, G_OPTION_ARG_STRING, &dnsServer, "DNS server that domain checks ask (default: the system resolver)", "ADDRESS[:PORT]"},
+        {"google-client-id", 0, 0, G_OPTION_ARG_STRING, &googleClientId, "OAuth client id that Google sign-in accepts", "ID"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("[deliver ...] - stand-in for the Quillhaven service");
@@ -61,11 +63,13 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         if (demoPassword && *demoPassword) options.demoPassword = demoPassword;
         if (demoEmail && *demoEmail) options.demoEmail = demoEmail;
         if (dnsServer) options.dnsServer = dnsServer;
+        if (googleClientId && *googleClientId) options.googleClientId = googleClientId;
     }
     g_free(dbPath);
     g_free(demoPassword);
     g_free(demoEmail);
     g_free(dnsServer);
+    g_free(googleClientId);
     exitCode = ok ? 0 : 2;
     return ok;
 }
