@@ -23,6 +23,14 @@ packages=(
   libespeak-ng-dev espeak-ng-data libpulse-dev pulseaudio pulseaudio-utils
   # screenshots in the benchmarks and by hand
   imagemagick
+  # session tokens in the desktop's keyring (the tests start a private gnome-keyring-daemon)
+  libsecret-1-dev gnome-keyring
+  # checks of the installed desktop entry and AppStream metainfo; the .deb's dependencies
+  desktop-file-utils appstream dpkg-dev
+  # the application icon's PNG sizes are drawn from its SVG at build time
+  librsvg2-bin
+  # spell-checking of message bodies, English and Swahili dictionaries
+  libgspell-1-dev hunspell-en-us hunspell-sw
 )
 
 missing=()

@@ -35,25 +35,6 @@ std::string escapeUnsafe(const std::string& address) {
     return out;
 }
 
-// The sign-on page sends the browser back only to this computer: a native client listens on a
-// loopback port for the tokens, and nothing else may receive them.
-std::optional<std::string> loopbackReturnAddress(const std::string& given) {
-    const std::string address = escapeUnsafe(given);
-    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-    if (!uri) return std::nullopt;
-    std::optional<std::string> result;
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    const bool loopbackHost = host && (g_ascii_strcasecmp(host, "127.0.0.1") == 0 ||
-                                       g_ascii_strcasecmp(host, "localhost") == 0 ||
-                                       g_strcmp0(host, "::1") == 0);
-    if (scheme && g_ascii_strcasecmp(scheme, "http") == 0 && loopbackHost &&
-        g_uri_get_userinfo(uri) == nullptr)
-        result = address;
-    g_uri_unref(uri);
-    return result;
-}
-
 std::string withSession(const std::string& address, const SessionTokens& session) {
     GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     std::string query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
@@ -100,6 +81,25 @@ std::string formField(const std::string& body, const char* key) {
 }
 
 }  // namespace
+
+// The sign-on page sends the browser back only to this computer: a native client listens on a
+// loopback port for the tokens, and nothing else may receive them.
+std::optional<std::string> loopbackReturnAddress(const std::string& given) {
+    const std::string address = escapeUnsafe(given);
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!uri) return std::nullopt;
+    std::optional<std::string> result;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool loopbackHost = host && (g_ascii_strcasecmp(host, "127.0.0.1") == 0 ||
+                                       g_ascii_strcasecmp(host, "localhost") == 0 ||
+                                       g_strcmp0(host, "::1") == 0);
+    if (scheme && g_ascii_strcasecmp(scheme, "http") == 0 && loopbackHost &&
+        g_uri_get_userinfo(uri) == nullptr)
+        result = address;
+    g_uri_unref(uri);
+    return result;
+}
 
 void addAuthRoutes(Router& router, ServiceContext& context) {
     Accounts& accounts = context.accounts;

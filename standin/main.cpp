@@ -50,6 +50,7 @@ int runServer(const Options& options) {
         return authenticateApiKey(db, token);
     });
     addAuthRoutes(router, context);
+    addGoogleRoutes(router, context);
     addReceivingRoutes(router, context);
     addSendingRoutes(router, context);
     addDomainRoutes(router, context);

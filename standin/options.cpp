@@ -31,6 +31,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
     gint smtpPort = static_cast<gint>(options.smtpPort);
     gint webhookAttempts = options.webhookAttempts;
     gint64 webhookRetryMs = options.webhookRetryMs;
+    gchar* googleClientId = nullptr;
     const GOptionEntry entries[] = {
         {"port", 0, 0, G_OPTION_ARG_INT, &port, "Loopback port to listen on (0: any free port)", "N"},
         {"db", 0, 0, G_OPTION_ARG_FILENAME, &dbPath, "SQLite database file (created and seeded when missing)", "PATH"},
@@ -43,6 +44,7 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         {"smtp-port", 0, 0, G_OPTION_ARG_INT, &smtpPort, "Loopback port of the sandbox SMTP catcher (0: any free port)", "N"},
         {"webhook-attempts", 0, 0, G_OPTION_ARG_INT, &webhookAttempts, "Attempts per webhook delivery (default 4)", "N"},
         {"webhook-retry-ms", 0, 0, G_OPTION_ARG_INT64, &webhookRetryMs, "Wait before the first webhook retry, doubled for each later one (default 30000)", "MS"},
+        {"google-client-id", 0, 0, G_OPTION_ARG_STRING, &googleClientId, "OAuth client id that Google sign-in accepts", "ID"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("[deliver ...] - stand-in for the Quillhaven service");
@@ -74,11 +76,13 @@ bool parseServerOptions(int argc, char** argv, Options& options, int& exitCode) 
         options.smtpPort = static_cast<unsigned>(smtpPort);
         options.webhookAttempts = webhookAttempts;
         options.webhookRetryMs = webhookRetryMs;
+        if (googleClientId && *googleClientId) options.googleClientId = googleClientId;
     }
     g_free(dbPath);
     g_free(demoPassword);
     g_free(demoEmail);
     g_free(dnsServer);
+    g_free(googleClientId);
     exitCode = ok ? 0 : 2;
     return ok;
 }

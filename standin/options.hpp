@@ -18,6 +18,8 @@ struct Options {
     // The well-known sign-in of the demo account; QUILLHAVEN_STANDIN_DEMO_PASSWORD overrides it.
     std::string demoPassword = "quillhaven-demo";
     std::string defaultMailDomain;
+    // The OAuth client id the stand-in's Google provider serves and /api/auth/google accepts.
+    std::string googleClientId = "quillhaven-demo.apps.googleusercontent.com";
     // Where DNS checks of domains look records up: "address[:port]"; empty is the system resolver.
     std::string dnsServer;
     // How long a temporary inbox lives, in seconds (tests shorten it).

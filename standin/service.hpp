@@ -68,6 +68,11 @@ struct ServiceContext {
 };
 
 void addAuthRoutes(Router& router, ServiceContext& context);
+// The stand-in's Google: consent page, token endpoint (PKCE) and POST /api/auth/google.
+void addGoogleRoutes(Router& router, ServiceContext& context);
+// `given` when it is an http:// address on this computer (where a native client listens for a
+// sign-in's return), with characters a Location header cannot carry escaped; nothing otherwise.
+std::optional<std::string> loopbackReturnAddress(const std::string& given);
 void addReceivingRoutes(Router& router, ServiceContext& context);
 void addSendingRoutes(Router& router, ServiceContext& context);
 // A domain row as the service answers it. Receiving columns: id, domain, verification_token,

@@ -21,6 +21,7 @@
 #include "ui/core/preferences.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/session_store.hpp"
 
 namespace quillhaven::host {
 
@@ -41,6 +42,8 @@ int runApplication() {
     // The two host facilities come first: desktop notifications, then the per-user store.
     auto notifier = std::make_unique<Notifier>();
     auto store = std::make_unique<KeyValueStore>(KeyValueStore::defaultPath());
+    // The session tokens go to the desktop's keyring where there is one.
+    auto sessions = std::make_unique<SessionStore>(*store, settings::kAppId);
 
     GeneratedContext generated = runOnContextThread(&buildGeneratedContext);
 
@@ -53,7 +56,7 @@ int runApplication() {
     installCommands(*app.operator->());
 
     Router router("/");
-    ApiClient api(settings::kApiBaseUrl, *store, &router);
+    ApiClient api(settings::kApiBaseUrl, *sessions, &router);
     HeronSignOn heronSignOn(api.baseUrl(), router);
     EventBus events;
     Preferences preferences(*store);
@@ -87,6 +90,7 @@ int runApplication() {
             window->present();
             return;
         }
+        sessions->open();  // the entry page waits for it before it moves on
         gtk_window_set_default_icon(generated.windowIcon.get());
         applyStyles(generated.css);
         themeCss = std::make_unique<ui::ThemeCss>(preferences);  // before the first frame: no flash

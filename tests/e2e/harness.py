@@ -88,13 +88,76 @@ def _stop_accessibility_bus():
         _accessibility_launcher.wait(timeout=10)
 
 
-class AppSession:
-    """The application process with a clean environment; `accessible` adds the AT-SPI bus."""
+_secret_service_blocked = False
 
-    def __init__(self, app, accessible=False, home=None):
+
+def _block_secret_service():
+    """Takes the Secret Service's bus name without serving it: the client meets a desktop whose
+    keyring does not answer and keeps its tokens in the state file. (Otherwise the bus would start
+    gnome-keyring-daemon on demand, and its first write would ask for a new keyring password on
+    the test display.) Once taken, the name stays with this process."""
+    global _secret_service_blocked
+    if _secret_service_blocked:
+        return
+    if name_has_owner("org.freedesktop.secrets"):
+        raise AssertionError("a Secret Service already runs on this bus; pass keyring=True")
+    Gio.bus_own_name_on_connection(session_bus(), "org.freedesktop.secrets", Gio.BusNameOwnerFlags.NONE, None, None)
+    wait_until(lambda: name_has_owner("org.freedesktop.secrets"), "the blocked Secret Service name")
+    _secret_service_blocked = True
+
+
+class KeyringDaemon:
+    """A real gnome-keyring-daemon (Secret Service only) on the test's bus, with a new login
+    keyring that it creates and unlocks from a password on standard input."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="quillhaven-keyring-")
+        self.process = None
+
+    def __enter__(self):
+        if name_has_owner("org.freedesktop.secrets"):
+            raise AssertionError("another Secret Service already runs on this bus")
+        env = dict(os.environ)
+        for variable in ("XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+            folder = os.path.join(self.folder, variable.lower())
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+            env[variable] = folder
+        self.process = subprocess.Popen(
+            ["/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        self.process.stdin.write(b"keyring-test-password")
+        self.process.stdin.close()
+        wait_until(lambda: name_has_owner("org.freedesktop.secrets"), "gnome-keyring-daemon on the bus")
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    @staticmethod
+    def lookup(schema, key):
+        """The secret stored under `schema` with attribute key=`key`, or None."""
+        import gi
+        gi.require_version("Secret", "1")
+        from gi.repository import Secret
+        return Secret.password_lookup_sync(
+            Secret.Schema.new(schema, Secret.SchemaFlags.NONE, {"key": Secret.SchemaAttributeType.STRING}),
+            {"key": key}, None)
+
+
+class AppSession:
+    """The application process with a clean environment; `accessible` adds the AT-SPI bus.
+    Without `keyring` the client finds no Secret Service; with it (a running KeyringDaemon, or
+    True) it uses the keyring on the bus."""
+
+    def __init__(self, app, accessible=False, home=None, keyring=None):
         """`home`: a folder of the caller's to keep the per-user state in across sessions (the
         caller removes it); by default a fresh one that goes away with the session."""
         self.app = app
+        self.keyring = keyring
         self.accessible = accessible
         self.owns_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="quillhaven-e2e-")
@@ -115,6 +178,8 @@ class AppSession:
     def __enter__(self):
         if self.accessible:
             _start_accessibility_bus(self.env)
+        if not self.keyring:
+            _block_secret_service()
         self.process = subprocess.Popen([self.app], env=self.env)
         global current_session
         current_session = self

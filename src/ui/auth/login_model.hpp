@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/auth/google_sign_in.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
 #include "ui/core/router.hpp"
@@ -21,9 +22,14 @@ public:
     static constexpr const char* kRegisteredText =
         "Account created. Check your email for the verification link, then sign in.";
 
-    // `googleClientId` defaults to the build setting; empty means no Google sign-in at all.
+    static constexpr const char* kGoogleFailedText = "Google sign in failed";
+
+    // The Google provider defaults to the build settings; an empty client id means no Google
+    // sign-in at all. `launcher` opens the consent page (the desktop's browser by default).
     explicit LoginModel(AppContext& context);
     LoginModel(AppContext& context, std::string googleClientId);
+    LoginModel(AppContext& context, GoogleProvider google, GoogleSignIn::Launcher launcher);
+    ~LoginModel();
 
     const std::string& identifier() const noexcept { return identifier_; }
     const std::string& password() const noexcept { return password_; }
@@ -47,9 +53,14 @@ public:
 
     // Password sign-in; does nothing unless canSubmit().
     void submit();
+    // "Sign in with Google": opens the provider's consent page in the browser; when the browser
+    // comes back with a code, the code becomes an ID token and the ID token a session.
+    void continueWithGoogle();
     // Google hands over an ID token for the configured client id.
     void signInWithGoogle(std::string credential);
-    bool googleEnabled() const noexcept { return !googleClientId_.empty(); }
+    bool googleEnabled() const noexcept { return !google_.clientId.empty(); }
+    // The loopback port the Google attempt waits on (0: none waits).
+    unsigned googlePort() const noexcept { return googleSignIn_ ? googleSignIn_->port() : 0; }
     // Opens the Heron Accounts sign-on in the browser. Never sets busy.
     void continueWithHeronAccounts();
     // The logo link to the entry page.
@@ -59,10 +70,12 @@ public:
 
 private:
     Task<void> signIn(Task<SessionTokens> request, std::string fallback);
+    void googleReturned(std::optional<std::string> code);
     void changed() { changed_.emit(); }
 
     AppContext& context_;
-    std::string googleClientId_;
+    GoogleProvider google_;
+    std::unique_ptr<GoogleSignIn> googleSignIn_;
     std::string identifier_;
     std::string password_;
     bool passwordVisible_ = false;

@@ -48,8 +48,13 @@ LoginView::LoginView(AppContext& context) : model_(context) {
     heron->set_image_position(Gtk::POS_LEFT);
     addClass(*heron, "qh-outline");
     card.pack_start(*heron, Gtk::PACK_SHRINK);
-    // Google's identity client renders its button into a web page; a native window has no such
-    // client, so the Google part stays away as it does when that client fails to load.
+    // Google's own button lives in web pages; here the consent runs in the browser instead.
+    if (model_.googleEnabled()) {
+        google_ = Gtk::make_managed<Gtk::Button>("Sign in with Google");
+        addClass(*google_, "qh-outline");
+        google_->signal_clicked().connect(sigc::mem_fun(model_, &LoginModel::continueWithGoogle));
+        card.pack_start(*google_, Gtk::PACK_SHRINK);
+    }
 
     card.pack_start(*makeLabel("Use your Quillhaven credentials or continue with Heron Accounts.", "qh-muted"),
                     Gtk::PACK_SHRINK);
@@ -82,6 +87,7 @@ void LoginView::refresh() {
     showLine(*error_, model_.errorText());
     submit_->set_label(model_.submitLabel());
     submit_->set_sensitive(!model_.busy());
+    if (google_) google_->set_sensitive(!model_.busy());
 }
 
 }  // namespace quillhaven::ui

@@ -24,6 +24,7 @@ private:
     PasswordField password_;
     Gtk::Label* error_;
     Gtk::Button* submit_;
+    Gtk::Button* google_ = nullptr;
 };
 
 }  // namespace quillhaven::ui

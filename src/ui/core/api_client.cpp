@@ -7,6 +7,7 @@
 #include "ui/core/json_read.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/session_store.hpp"
 #include "ui/core/worker.hpp"
 
 namespace quillhaven {
@@ -105,10 +106,25 @@ struct ApiClient::Renewal {
     std::exception_ptr error;
 };
 
-ApiClient::ApiClient(std::string baseUrl, KeyValueStore& store, Router* router)
-    : baseUrl_(normaliseBaseUrl(std::move(baseUrl))), store_(store), router_(router), session_(makeClientSession()) {}
+ApiClient::ApiClient(std::string baseUrl, SessionStore& sessions, Router* router)
+    : baseUrl_(normaliseBaseUrl(std::move(baseUrl))),
+      sessions_(sessions),
+      router_(router),
+      session_(makeClientSession()) {
+    // The keyring stayed locked when the desktop asked: the session is gone, back to sign in.
+    refusedConnection_ = sessions_.signalRefused().connect([this] {
+        if (router_ && router_->current().info().screen != Screen::Login) router_->replace(routes::kLogin);
+    });
+}
 
-ApiClient::~ApiClient() = default;
+ApiClient::ApiClient(std::string baseUrl, KeyValueStore& store, Router* router)
+    : baseUrl_(normaliseBaseUrl(std::move(baseUrl))),
+      ownSessions_(std::make_unique<SessionStore>(store)),
+      sessions_(*ownSessions_),
+      router_(router),
+      session_(makeClientSession()) {}
+
+ApiClient::~ApiClient() { refusedConnection_.disconnect(); }
 
 SessionTokens SessionTokens::fromJson(const nlohmann::json& j) {
     SessionTokens t;
@@ -119,19 +135,19 @@ SessionTokens SessionTokens::fromJson(const nlohmann::json& j) {
 }
 
 void ApiClient::storeSession(const SessionTokens& session) {
-    store_.set(kTokenKey, session.token);
+    sessions_.set(kTokenKey, session.token);
     if (session.refresh_token && !session.refresh_token->empty())
-        store_.set(kRefreshTokenKey, *session.refresh_token);
+        sessions_.set(kRefreshTokenKey, *session.refresh_token);
     else
-        store_.remove(kRefreshTokenKey);
+        sessions_.remove(kRefreshTokenKey);
 }
 
 void ApiClient::clearSession() {
-    store_.remove(kTokenKey);
-    store_.remove(kRefreshTokenKey);
+    sessions_.remove(kTokenKey);
+    sessions_.remove(kRefreshTokenKey);
 }
 
-std::optional<std::string> ApiClient::getToken() const { return store_.get(kTokenKey); }
+std::optional<std::string> ApiClient::getToken() const { return sessions_.get(kTokenKey); }
 
 Task<HttpResponse> ApiClient::attempt(std::string path, RequestOptions options, std::optional<std::string> token) {
     auto msg = newMessage(options.method, baseUrl_ + path);
@@ -143,7 +159,8 @@ Task<HttpResponse> ApiClient::attempt(std::string path, RequestOptions options, 
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     if (options.body) {
-        if (!options.multipart && !hasContentType) soup_message_headers_append(headers, "Content-Type", "application/json");
+        if (!options.multipart && !hasContentType)
+            soup_message_headers_append(headers, "Content-Type", "application/json");
         setBody(msg.get(), *options.body);
     }
     if (token) soup_message_headers_replace(headers, "Authorization", ("Bearer " + *token).c_str());
@@ -190,15 +207,17 @@ Task<ApiClient::Renewal> ApiClient::renew(std::string refusedToken) {
 
 Task<void> ApiClient::runRefresh(std::shared_ptr<SharedOutcome<Renewal>> outcome) {
     Renewal result;
-    const auto refreshToken = store_.get(kRefreshTokenKey);
+    const auto refreshToken = sessions_.get(kRefreshTokenKey);
     if (refreshToken && !refreshToken->empty()) {
         try {
             auto msg = newMessage("POST", baseUrl_ + std::string(kRefreshPath));
-            soup_message_headers_append(soup_message_get_request_headers(msg.get()), "Content-Type", "application/json");
+            soup_message_headers_append(soup_message_get_request_headers(msg.get()), "Content-Type",
+                                        "application/json");
             setBody(msg.get(), nlohmann::json{{"refresh_token", *refreshToken}}.dump());
             const HttpResponse answer = co_await send(session_.get(), std::move(msg));
             const nlohmann::json body = parseBody(answer.body.text());
-            const std::string newToken = json::str(json::field(body, "data") ? body["data"] : nlohmann::json{}, "token");
+            const std::string newToken =
+                json::str(json::field(body, "data") ? body["data"] : nlohmann::json{}, "token");
             if (answer.status >= 500) {
                 // The service is in trouble, not the session: keep the tokens and report it.
                 result.kind = Renewal::Kind::Unreachable;
@@ -222,8 +241,7 @@ Task<void> ApiClient::runRefresh(std::shared_ptr<SharedOutcome<Renewal>> outcome
 
 void ApiClient::endSession() {
     clearSession();
-    if (router_ && router_->current().info().screen != Screen::Login)
-        router_->replace(routes::kLoginExpired);
+    if (router_ && router_->current().info().screen != Screen::Login) router_->replace(routes::kLoginExpired);
 }
 
 }  // namespace quillhaven

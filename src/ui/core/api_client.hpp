@@ -3,11 +3,11 @@
 // renewal of a refused access token, and the two stored session tokens.
 
 #include <libsoup/soup.h>
-
-#include <nlohmann/json.hpp>
+#include <sigc++/connection.h>
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +22,7 @@ namespace quillhaven {
 
 class KeyValueStore;
 class Router;
+class SessionStore;
 
 inline constexpr const char* kTokenKey = "quillhaven_token";
 inline constexpr const char* kRefreshTokenKey = "quillhaven_refresh_token";
@@ -97,6 +98,9 @@ PagedResult paginatedData(const nlohmann::json& envelope);
 class ApiClient {
 public:
     // `router` may be null (tests without navigation); then a failed renewal only clears the session.
+    // The session lives in `sessions` (the keyring where there is one) ...
+    ApiClient(std::string baseUrl, SessionStore& sessions, Router* router);
+    // ... or in the state file `store`.
     ApiClient(std::string baseUrl, KeyValueStore& store, Router* router);
     ~ApiClient();
     ApiClient(const ApiClient&) = delete;
@@ -112,6 +116,7 @@ public:
     void storeSession(const nlohmann::json& session) { storeSession(SessionTokens::fromJson(session)); }
     void clearSession();
     std::optional<std::string> getToken() const;
+    SessionStore& sessions() noexcept { return sessions_; }
 
 private:
     struct Renewal;  // outcome of one refresh, shared by every call refused meanwhile
@@ -121,9 +126,11 @@ private:
     void endSession();
 
     std::string baseUrl_;
-    KeyValueStore& store_;
+    std::unique_ptr<SessionStore> ownSessions_;
+    SessionStore& sessions_;
     Router* router_;
     GObjectPtr<SoupSession> session_;
+    sigc::connection refusedConnection_;
     std::shared_ptr<SharedOutcome<Renewal>> refreshing_;
     TaskScope scope_;  // the refresh runs here, so a screen that leaves cannot cut it short for others
 };

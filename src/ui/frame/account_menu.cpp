@@ -50,6 +50,25 @@ Gtk::Popover& AccountMenu::buildMenu() {
     texts->pack_start(menuContact_, Gtk::PACK_SHRINK);
     head->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     menu->pack_start(*head, Gtk::PACK_SHRINK);
+
+    // Without a keyring the tokens sit in a file: say so, the first time the menu opens.
+    storageNotice_.set_xalign(0);
+    storageNotice_.set_line_wrap(true);
+    storageNotice_.set_max_width_chars(1);  // wrap to the menu's width instead of widening it
+    storageNotice_.set_margin_start(6);
+    storageNotice_.set_margin_end(6);
+    storageNotice_.set_margin_bottom(6);
+    addClass(storageNotice_, "qh-muted");
+    addClass(storageNotice_, "qh-storage-notice");
+    menu->pack_start(storageNotice_, Gtk::PACK_SHRINK);
+    popover->signal_show().connect([this] {
+        const std::string notice = model_.storageNotice();
+        storageNotice_.set_text(notice);
+        storageNotice_.set_visible(!notice.empty());
+    });
+    popover->signal_closed().connect([this] {
+        if (storageNotice_.get_visible()) model_.storageNoticeSeen();
+    });
     menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
     auto* settings = makeRowButton("Account settings", makeIcon("avatar-default-symbolic"), Atk::ROLE_LINK);
@@ -75,6 +94,7 @@ Gtk::Popover& AccountMenu::buildMenu() {
     });
     menu->pack_start(*signOut, Gtk::PACK_SHRINK);
     menu->show_all();
+    storageNotice_.hide();
     popover->add(*menu);
     return *popover;
 }

@@ -23,6 +23,7 @@ private:
     Gtk::Label menuInitials_;
     Gtk::Label menuName_;
     Gtk::Label menuContact_;
+    Gtk::Label storageNotice_;
 };
 
 }  // namespace quillhaven::ui

@@ -1,9 +1,10 @@
 #include "ui/frame/frame_model.hpp"
 
 #include "ui/core/api_client.hpp"
-#include "ui/core/failure.hpp"
 #include "ui/core/events.hpp"
+#include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/session_store.hpp"
 #include "ui/frame/nav.hpp"
 #include "ui/service/auth.hpp"
 
@@ -70,6 +71,12 @@ void FrameModel::open(const std::string& route) {
     // The route change closes the panel.
     context_.router.navigate(route);
 }
+
+std::string FrameModel::storageNotice() const {
+    return context_.api.sessions().unencryptedNoticeDue() ? SessionStore::kUnencryptedNotice : "";
+}
+
+void FrameModel::storageNoticeSeen() { context_.api.sessions().unencryptedNoticeSeen(); }
 
 void FrameModel::compose() {
     if (route().path == kInboxPath) {

@@ -12,8 +12,8 @@
 
 #include "ui/core/analytics.hpp"
 #include "ui/core/app_context.hpp"
-#include "ui/core/router.hpp"
 #include "ui/core/records.hpp"
+#include "ui/core/router.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -55,6 +55,10 @@ public:
     std::string displayName() const;
     std::string contactLine() const;
     std::string initials() const;
+    // "Sign-in is stored unencrypted on this computer" while no keyring keeps the tokens, shown
+    // the first time the menu opens after start; empty otherwise.
+    std::string storageNotice() const;
+    void storageNoticeSeen();
 
     // Choosing a sidebar or menu item.
     void open(const std::string& route);

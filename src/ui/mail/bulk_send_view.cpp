@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "ui/common/spell_check.hpp"
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
@@ -119,6 +120,7 @@ BulkSendView::BulkSendView(AppContext& context)
     formCard_.pack_start(variablesBox_, Gtk::PACK_SHRINK);
 
     formCard_.pack_start(*labelled("Subject", subject_, subject_), Gtk::PACK_SHRINK);
+    enableSpellChecking(message_.view());
     formCard_.pack_start(*labelled("Message", message_.view(), message_), Gtk::PACK_SHRINK);
     auto* note = makeText(
         "Bulk emails are categorized as campaigns and include the API’s unsubscribe footer and "

@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "ui/common/spell_check.hpp"
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
@@ -118,6 +119,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     form_.pack_start(*subjectBox, Gtk::PACK_SHRINK);
 
     auto* messageBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    enableSpellChecking(message_.view());
     messageBox->pack_start(*makeCaption("Message", message_.view()), Gtk::PACK_SHRINK);
     messageBox->pack_start(message_, Gtk::PACK_SHRINK);
     form_.pack_start(*messageBox, Gtk::PACK_SHRINK);

@@ -2,6 +2,7 @@
 
 #include <gtkmm/separator.h>
 
+#include "ui/common/spell_check.hpp"
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
@@ -16,6 +17,7 @@ ReplyBox::ReplyBox(InboxModel& model) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), 
     text_.set_right_margin(8);
     text_.set_top_margin(6);
     text_.set_bottom_margin(6);
+    enableSpellChecking(text_);
     text_.get_buffer()->signal_changed().connect(sigc::mem_fun(*this, &ReplyBox::onChanged));
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_min_content_height(90);

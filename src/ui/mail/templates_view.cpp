@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "ui/common/spell_check.hpp"
 #include "ui/common/widgets.hpp"
 
 namespace quillhaven::ui {
@@ -122,6 +123,7 @@ TemplatesView::TemplatesView(AppContext& context)
     };
     field("Template name", name_, name_);
     field("Subject", subject_, subject_);
+    enableSpellChecking(textBody_.view());
     field("Plain-text body", textBody_.view(), textBody_);
     htmlBody_.setMonospace(true);
     htmlBody_.set_margin_top(6);
