@@ -1,13 +1,11 @@
 // quillhaven-standin: the Quillhaven service on loopback, for running and testing the client.
 #include "account_billing.hpp"
-#include "controls.hpp"
 #include "deliver_command.hpp"
 #include "options.hpp"
-#include "router.hpp"
 #include "schema.hpp"
 #include "seed.hpp"
 #include "server.hpp"
-#include "service.hpp"
+#include "standin_service.hpp"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -39,26 +37,10 @@ int runServer(const Options& options) {
                      options.dbPath.c_str(), options.demoEmail.c_str(), options.demoPassword.c_str());
     }
 
-    Accounts accounts(db, options);
-    ServiceContext context{db, options, accounts};
-    ControlState controls;
-    Router router([&accounts](const std::string& token) { return accounts.authenticate(token); });
-    addAuthRoutes(router, context);
-    addReceivingRoutes(router, context);
-    addSendingRoutes(router, context);
-    addDomainRoutes(router, context);
-    PublicSite site;
-    AccountOutbox accountOutbox;
-    addBillingRoutes(router, context, site);
-    addAccountRoutes(router, context, site, accountOutbox);
-    addAgentRoutes(router);
-    router.add("GET", "/api/health", Access::Public,
-               [](Request&) { return success(Json{{"status", "ok"}}); });
-    addControlRoutes(router, controls, db, accounts, options);
-
-    Server server(router, controls);
+    StandinService service(db, options);
+    Server server(service.router(), service.controls());
     const unsigned port = server.listen(options.port);
-    site.base = "http://127.0.0.1:" + std::to_string(port);
+    service.setPublicBase("http://127.0.0.1:" + std::to_string(port));
     // Handlers first: whoever reads the line below may stop us right away.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const guint interrupt = g_unix_signal_add(SIGINT, quitLoop, loop);
