@@ -21,6 +21,7 @@
 #include "ui/core/preferences.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/service_addresses.hpp"
 
 namespace quillhaven::host {
 
@@ -53,7 +54,7 @@ int runApplication() {
     installCommands(*app.operator->());
 
     Router router("/");
-    ApiClient api(settings::kApiBaseUrl, *store, &router);
+    ApiClient api(serviceAddresses().apiBaseUrl, *store, &router);
     HeronSignOn heronSignOn(api.baseUrl(), router);
     EventBus events;
     Preferences preferences(*store);

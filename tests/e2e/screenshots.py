@@ -4,7 +4,7 @@ domain screens and the Quillhaven Agent, at 1280 x 820 and 1000 x 700, light and
 Not a test. Run it on a private display:
 
     tests/support/private-display --bus -- /usr/bin/python3 tests/e2e/screenshots.py \\
-        --app build/src/host/quillhaven --standin build/standin/quillhaven-standin --out /tmp/shots
+        --app build/tests/e2e/quillhaven-e2e --standin build/standin/quillhaven-standin --out /tmp/shots
 """
 
 import argparse
