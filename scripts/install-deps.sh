@@ -21,6 +21,8 @@ packages=(
   libespeak-ng-dev espeak-ng-data libpulse-dev pulseaudio pulseaudio-utils
   # screenshots in the benchmarks and by hand
   imagemagick
+  # the libFuzzer targets (bench/fuzz.sh)
+  clang libfuzzer-14-dev
 )
 
 missing=()
