@@ -31,6 +31,8 @@ packages=(
   librsvg2-bin
   # spell-checking of message bodies, English and Swahili dictionaries
   libgspell-1-dev hunspell-en-us hunspell-sw
+  # the libFuzzer targets (bench/fuzz.sh)
+  clang libfuzzer-14-dev
 )
 
 missing=()

@@ -300,7 +300,7 @@ void addAccountRoutes(Router& router, ServiceContext& context, const PublicSite&
     });
 
     // Test control: the text messages "sent" so far, newest last.
-    router.add("GET", "/__standin/text-messages", Access::Public, [&outbox](Request& request) {
+    router.add("GET", "/__standin/text-messages", Access::Loopback, [&outbox](Request& request) {
         const auto it = request.query.find("to");
         Json list = Json::array();
         for (const auto& message : outbox.textMessages)

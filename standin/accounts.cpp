@@ -75,30 +75,28 @@ int Accounts::expireAccessTokens(bool alsoRefreshTokens) {
     return db_.changes();
 }
 
-std::optional<int64_t> Accounts::findBySignIn(const std::string& identifier,
-                                              const std::string& password) {
-    std::optional<int64_t> userId;
-    std::string hash;
+Accounts::PasswordCheck Accounts::passwordCheckFor(const std::string& identifier) {
+    PasswordCheck check;
     if (identifier.find('@') != std::string::npos) {
         auto query = db_.prepare("SELECT id, password_hash FROM users WHERE email = ?1");
         query.bindAll(trim(identifier));
         if (query.step()) {
-            userId = query.getInt(0);
-            hash = query.getText(1);
+            check.userId = query.getInt(0);
+            check.hash = query.getText(1);
         }
     } else if (const std::string phone = normalizePhone(identifier); !phone.empty()) {
         auto query = db_.prepare(
             "SELECT id, password_hash, phone_number FROM users WHERE phone_number IS NOT NULL");
         while (query.step()) {
             if (normalizePhone(query.getText(2)) == phone) {
-                userId = query.getInt(0);
-                hash = query.getText(1);
+                check.userId = query.getInt(0);
+                check.hash = query.getText(1);
                 break;
             }
         }
     }
-    if (!userId || !verifyPassword(password, hash)) return std::nullopt;
-    return userId;
+    if (!check.userId) check.hash = decoyPasswordHash();
+    return check;
 }
 
 std::optional<int64_t> Accounts::findByEmail(const std::string& email) {
@@ -108,13 +106,14 @@ std::optional<int64_t> Accounts::findByEmail(const std::string& email) {
     return query.getInt(0);
 }
 
-int64_t Accounts::create(const std::string& name, const std::string& email,
-                         const std::string& password, const std::string& companyName) {
+int64_t Accounts::create(const std::string& name, const std::string& email, const std::string& passwordHash,
+                         const std::string& companyName) {
     std::optional<std::string> company;
     if (!trim(companyName).empty()) company = trim(companyName);
-    db_.prepare("INSERT INTO users (name, email, password_hash, company_name, created_at) "
-                "VALUES (?1, ?2, ?3, ?4, ?5)")
-        .bindAll(trim(name), trim(email), hashPassword(password), company, nowSeconds())
+    db_.prepare(
+           "INSERT INTO users (name, email, password_hash, company_name, created_at) "
+           "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bindAll(trim(name), trim(email), passwordHash, company, nowSeconds())
         .run();
     return db_.lastInsertId();
 }

@@ -4,11 +4,14 @@
 
 #include <glib.h>
 
+#include <memory>
+
 namespace quillhaven::standin {
 
 namespace {
 
 constexpr const char* kInvalidCredentials = "Invalid email/phone or password.";
+constexpr size_t kMaxProfileText = 255;
 constexpr const char* kInvalidVerification = "This verification link is invalid or has expired.";
 
 Json sessionAnswer(Accounts& accounts, int64_t userId) {
@@ -113,9 +116,15 @@ void addAuthRoutes(Router& router, ServiceContext& context) {
         if (!identifier || trim(*identifier).empty() || !password || password->empty())
             throw ApiFailure(422, "Enter your email or phone number and your password.",
                              "VALIDATION_ERROR");
-        const auto userId = accounts.findBySignIn(*identifier, *password);
-        if (!userId) throw ApiFailure(401, kInvalidCredentials, "INVALID_CREDENTIALS");
-        return success(sessionAnswer(accounts, *userId), "Signed in.");
+        // The hash is checked on a worker: the service answers others meanwhile.
+        const auto check = accounts.passwordCheckFor(*identifier);
+        auto verified = std::make_shared<bool>(false);
+        return Reply::later(
+            [hash = check.hash, password = *password, verified] { *verified = verifyPassword(password, hash); },
+            [&accounts, userId = check.userId, verified] {
+                if (!userId || !*verified) throw ApiFailure(401, kInvalidCredentials, "INVALID_CREDENTIALS");
+                return success(sessionAnswer(accounts, *userId), "Signed in.");
+            });
     });
 
     router.add("POST", "/api/auth/refresh", Access::Public, [&accounts](Request& request) {
@@ -136,16 +145,25 @@ void addAuthRoutes(Router& router, ServiceContext& context) {
         const std::string password = stringField(body, "password").value_or("");
         const std::string company = stringField(body, "company_name").value_or("");
         if (name.empty()) throw ApiFailure(422, "Enter your name.", "VALIDATION_ERROR");
+        requireOneLine(name, "Your name", kMaxProfileText);
+        requireOneLine(company, "The company name", kMaxProfileText);
         if (!looksLikeEmail(email))
             throw ApiFailure(422, "Enter a valid email address.", "VALIDATION_ERROR");
         if (password.size() < 8)
             throw ApiFailure(422, "Use a password of at least 8 characters.", "VALIDATION_ERROR");
         if (accounts.findByEmail(email))
             throw ApiFailure(409, "An account with this email already exists.", "EMAIL_TAKEN");
-        const int64_t userId = accounts.create(name, email, password, company);
-        accounts.sendVerificationMail(userId);
-        return success(sessionAnswer(accounts, userId),
-                       "Account created. Check your email for the verification link.", 201);
+        auto hash = std::make_shared<std::string>();
+        return Reply::later([hash, password] { *hash = hashPassword(password); },
+                            [&accounts, hash, name, email, company] {
+                                // Another registration may have taken the address meanwhile.
+                                if (accounts.findByEmail(email))
+                                    throw ApiFailure(409, "An account with this email already exists.", "EMAIL_TAKEN");
+                                const int64_t userId = accounts.create(name, email, *hash, company);
+                                accounts.sendVerificationMail(userId);
+                                return success(sessionAnswer(accounts, userId),
+                                               "Account created. Check your email for the verification link.", 201);
+                            });
     });
 
     router.add("POST", "/api/auth/email/verify", Access::Public, [&accounts](Request& request) {
@@ -174,12 +192,15 @@ void addAuthRoutes(Router& router, ServiceContext& context) {
             const auto name = stringField(body, "name");
             if (!name || trim(*name).empty())
                 throw ApiFailure(422, "Enter your name.", "VALIDATION_ERROR");
+            requireOneLine(*name, "Your name", kMaxProfileText);
             db.prepare("UPDATE users SET name = ?1 WHERE id = ?2").bindAll(trim(*name), request.userId).run();
         }
         if (body.contains("company_name")) {
             std::optional<std::string> company;
-            if (auto text = stringField(body, "company_name"); text && !trim(*text).empty())
+            if (auto text = stringField(body, "company_name"); text && !trim(*text).empty()) {
+                requireOneLine(*text, "The company name", kMaxProfileText);
                 company = trim(*text);
+            }
             db.prepare("UPDATE users SET company_name = ?1 WHERE id = ?2").bindAll(company, request.userId).run();
         }
         return success(accounts.currentUser(request.userId), "Profile updated.");

@@ -221,11 +221,11 @@ void addBillingRoutes(Router& router, ServiceContext& context, const PublicSite&
     });
 
     // Test controls.
-    router.add("POST", "/__standin/confirm-payment", Access::Public, [&db](Request& request) {
+    router.add("POST", "/__standin/confirm-payment", Access::Loopback, [&db](Request& request) {
         const Json body = bodyObject(request);
         return success(confirmMobilePayment(db, intField(body, "id").value_or(0)));
     });
-    router.add("POST", "/__standin/wallet", Access::Public, [&db, &accounts, &options](Request& request) {
+    router.add("POST", "/__standin/wallet", Access::Loopback, [&db, &accounts, &options](Request& request) {
         const Json body = bodyObject(request);
         const auto balance = intField(body, "balance_tzs");
         if (!balance || *balance < 0)

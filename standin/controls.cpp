@@ -187,33 +187,33 @@ Json RequestLog::toJson(const std::string& pathPrefix) const {
 
 void addControlRoutes(Router& router, ControlState& controls, Database& db, Accounts& accounts,
                       const Options& options) {
-    router.add("POST", "/__standin/faults", Access::Public, [&controls](Request& request) {
+    router.add("POST", "/__standin/faults", Access::Loopback, [&controls](Request& request) {
         Fault fault = faultFromJson(bodyObject(request));
         fault.id = controls.faults.add(fault);
+        if (controls.faultArmed) controls.faultArmed();
         return success(fault.toJson(), "Fault armed.", 201);
     });
-    router.add("GET", "/__standin/faults", Access::Public, [&controls](Request&) {
-        return success(controls.faults.toJson());
-    });
-    router.add("POST", "/__standin/reset-faults", Access::Public, [&controls](Request&) {
+    router.add("GET", "/__standin/faults", Access::Loopback,
+               [&controls](Request&) { return success(controls.faults.toJson()); });
+    router.add("POST", "/__standin/reset-faults", Access::Loopback, [&controls](Request&) {
         controls.faults.clear();
         return successMessage("Faults cleared.");
     });
-    router.add("GET", "/__standin/requests", Access::Public, [&controls](Request& request) {
+    router.add("GET", "/__standin/requests", Access::Loopback, [&controls](Request& request) {
         const auto it = request.query.find("path_prefix");
         return success(controls.requests.toJson(it == request.query.end() ? "" : it->second));
     });
-    router.add("POST", "/__standin/reset-requests", Access::Public, [&controls](Request&) {
+    router.add("POST", "/__standin/reset-requests", Access::Loopback, [&controls](Request&) {
         controls.requests.clear();
         return successMessage("Request log cleared.");
     });
-    router.add("POST", "/__standin/expire-tokens", Access::Public, [&accounts](Request& request) {
+    router.add("POST", "/__standin/expire-tokens", Access::Loopback, [&accounts](Request& request) {
         const Json body = bodyObject(request);
         const bool refresh = body.is_object() && body.value("refresh", false);
         return success(Json{{"expired", accounts.expireAccessTokens(refresh)}},
                        refresh ? "Access and refresh tokens expired." : "Access tokens expired.");
     });
-    router.add("GET", "/__standin/outbox", Access::Public, [&accounts](Request& request) {
+    router.add("GET", "/__standin/outbox", Access::Loopback, [&accounts](Request& request) {
         const auto to = request.query.find("to");
         Json list = Json::array();
         for (const auto& mail : accounts.systemMail()) {
@@ -226,7 +226,7 @@ void addControlRoutes(Router& router, ControlState& controls, Database& db, Acco
         }
         return success(std::move(list));
     });
-    router.add("POST", "/__standin/deliver", Access::Public, [&db, &options](Request& request) {
+    router.add("POST", "/__standin/deliver", Access::Loopback, [&db, &options](Request& request) {
         const Json body = bodyObject(request);
         IncomingMail mail;
         mail.fromAddr = stringField(body, "from_addr").value_or("");

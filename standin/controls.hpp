@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class FaultBook {
 public:
     int64_t add(Fault fault);
     void clear() { faults_.clear(); }
+    bool empty() const { return faults_.empty(); }
     // The first fault that matches, counted down; nullopt when the request is answered normally.
     std::optional<Fault> take(const std::string& method, const std::string& path);
     Json toJson() const;
@@ -73,6 +75,9 @@ private:
 struct ControlState {
     FaultBook faults;
     RequestLog requests;
+    // Called once a fault is armed: the server closes its idle kept-alive connections then, so
+    // the next request arrives on a new connection and a client cannot quietly resend it.
+    std::function<void()> faultArmed;
 };
 
 // The /__standin/ routes. The server answers them only to loopback peers.

@@ -12,7 +12,11 @@ namespace quillhaven::standin {
 
 namespace {
 
-constexpr unsigned kPasswordIterations = 40000;
+// The fuzzing build lowers the cost, so that a sign-in it reaches takes microseconds.
+#ifndef QUILLHAVEN_STANDIN_PASSWORD_ITERATIONS
+#define QUILLHAVEN_STANDIN_PASSWORD_ITERATIONS 40000
+#endif
+constexpr unsigned kPasswordIterations = QUILLHAVEN_STANDIN_PASSWORD_ITERATIONS;
 constexpr size_t kDigestSize = 32;
 
 std::string toHex(const unsigned char* data, size_t size) {
@@ -113,6 +117,11 @@ bool verifyPassword(std::string_view password, const std::string& stored) {
     }
     g_strfreev(parts);
     return ok;
+}
+
+const std::string& decoyPasswordHash() {
+    static const std::string decoy = hashPassword(randomHex(16));
+    return decoy;
 }
 
 std::string base64Encode(const std::vector<unsigned char>& data) {

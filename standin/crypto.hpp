@@ -18,6 +18,9 @@ std::string hmacSha256Hex(std::string_view key, std::string_view data);
 // PBKDF2-HMAC-SHA256 with a random salt, stored as "pbkdf2-sha256$<iterations>$<salt>$<hash>".
 std::string hashPassword(std::string_view password);
 bool verifyPassword(std::string_view password, const std::string& stored);
+// A stored hash of a random password, of the same cost as a real one: a sign-in for an account
+// that does not exist is checked against it, so it takes as long as one that does.
+const std::string& decoyPasswordHash();
 
 std::string base64Encode(const std::vector<unsigned char>& data);
 // Standard Base64 only; white space is tolerated, anything else is refused.

@@ -1,14 +1,16 @@
 // Domains, receiving addresses, workspaces with their hosted mailboxes, and sender identities:
 // what creates, checks and deletes them. A check really asks DNS for the records it wants.
 
+#include <glib.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "crypto.hpp"
 #include "dns_check.hpp"
 #include "router.hpp"
 #include "service.hpp"
-
-#include <glib.h>
-
-#include <algorithm>
 
 namespace quillhaven::standin {
 
@@ -47,14 +49,15 @@ std::string domainName(const Json& body) {
     return name;
 }
 
+// Both name the local part of an address, so both stop at its 64 characters.
 bool isAddressName(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return !text.empty() && text.size() <= kMaxLocalPartLength && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
     });
 }
 
 bool isSenderName(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return !text.empty() && text.size() <= kMaxLocalPartLength && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                c == '_' || c == '+' || c == '-';
     });
@@ -144,14 +147,22 @@ std::optional<Mailbox> findMailbox(Database& db, const std::string& address, std
     return Mailbox{query.getInt(0), query.getOptionalText(1), query.getInt(2) != 0};
 }
 
-// Checks a mailbox sign-in; every refusal reads the same, whatever was wrong.
-Mailbox signIn(Database& db, const Json& body, const char* passwordKey) {
+// Checks a mailbox sign-in on a worker, then answers with `then`; every refusal reads the same,
+// whatever was wrong, and takes as long (an unknown mailbox is checked against the decoy hash).
+Reply afterMailboxSignIn(Database& db, const Json& body, const char* passwordKey,
+                         std::function<Reply(const Mailbox&)> then) {
     const std::string address = stringField(body, "address").value_or("");
     const std::string password = stringField(body, passwordKey).value_or("");
     auto mailbox = findMailbox(db, address, std::nullopt);
-    if (!mailbox || !mailbox->passwordHash || !verifyPassword(password, *mailbox->passwordHash))
-        throw ApiFailure(401, "The mailbox address or password is not correct.", "INVALID_CREDENTIALS");
-    return *mailbox;
+    const std::string hash = mailbox && mailbox->passwordHash ? *mailbox->passwordHash : decoyPasswordHash();
+    auto verified = std::make_shared<bool>(false);
+    return Reply::later([hash, password, verified] { *verified = verifyPassword(password, hash); },
+                        [mailbox, verified, then = std::move(then)] {
+                            if (!mailbox || !mailbox->passwordHash || !*verified)
+                                throw ApiFailure(401, "The mailbox address or password is not correct.",
+                                                 "INVALID_CREDENTIALS");
+                            return then(*mailbox);
+                        });
 }
 
 // A password of 16 letters and digits, in groups of four ("h7Kq-2mXz-…").
@@ -208,6 +219,7 @@ void addInboundRoutes(Router& router, Database& db, const Options& options) {
         const std::string label = trim(stringField(body, "label").value_or(""));
         const auto domainId = intField(body, "domain_id");
         if (!isAddressName(localPart)) invalid("Use lowercase letters, numbers, and hyphens for the address name.");
+        requireOneLine(label, "The label", 255);
         if (!domainId) invalid("Choose a receiving domain.");
         const Json domain = inboundDomain(db, request.userId, *domainId);
         auto user = db.prepare("SELECT email_verified_at IS NOT NULL OR phone_verified_at IS NOT NULL FROM users WHERE id = ?1");
@@ -354,30 +366,44 @@ void addWorkspaceRoutes(Router& router, Database& db) {
         auto mailbox = findMailbox(db, address, request.ids[0]);
         if (!mailbox) throw ApiFailure(404, "Mailbox not found.", "NOT_FOUND");
         const std::string password = newMailboxPassword();
-        // An issued password must be replaced at its first sign-in.
-        db.prepare("UPDATE workspace_mailboxes SET password_hash = ?1, must_change = 1 WHERE id = ?2")
-            .bindAll(hashPassword(password), mailbox->id)
-            .run();
-        return success(Json{{"password", password}}, "Mailbox password issued.");
+        auto hash = std::make_shared<std::string>();
+        return Reply::later([hash, password] { *hash = hashPassword(password); },
+                            [&db, hash, password, mailboxId = mailbox->id] {
+                                // An issued password must be replaced at its first sign-in.
+                                db.prepare(
+                                      "UPDATE workspace_mailboxes SET password_hash = ?1, must_change = 1 "
+                                      "WHERE id = ?2")
+                                    .bindAll(*hash, mailboxId)
+                                    .run();
+                                return success(Json{{"password", password}}, "Mailbox password issued.");
+                            });
     });
 
     router.add("POST", "/api/workspaces/login", Access::Public, [&db](Request& request) {
-        const Mailbox mailbox = signIn(db, bodyObject(request), "password");
-        return success(Json{{"forced_change", mailbox.mustChange}});
+        return afterMailboxSignIn(db, bodyObject(request), "password", [](const Mailbox& mailbox) {
+            return success(Json{{"forced_change", mailbox.mustChange}});
+        });
     });
 
     router.add("POST", "/api/workspaces/password/change", Access::Public, [&db](Request& request) {
         const Json body = bodyObject(request);
-        const Mailbox mailbox = signIn(db, body, "current_password");
         const std::string next = stringField(body, "new_password").value_or("");
-        if (g_utf8_strlen(next.c_str(), -1) < static_cast<glong>(kMinMailboxPassword))
-            invalid("Use at least 12 characters for the new password.");
-        if (next == stringField(body, "current_password").value_or(""))
-            invalid("Choose a password different from the current one.");
-        db.prepare("UPDATE workspace_mailboxes SET password_hash = ?1, must_change = 0 WHERE id = ?2")
-            .bindAll(hashPassword(next), mailbox.id)
-            .run();
-        return successMessage("Mailbox password changed.");
+        const bool unchanged = next == stringField(body, "current_password").value_or("");
+        return afterMailboxSignIn(db, body, "current_password", [&db, next, unchanged](const Mailbox& mailbox) {
+            if (g_utf8_strlen(next.c_str(), -1) < static_cast<glong>(kMinMailboxPassword))
+                invalid("Use at least 12 characters for the new password.");
+            if (unchanged) invalid("Choose a password different from the current one.");
+            auto hash = std::make_shared<std::string>();
+            return Reply::later([hash, next] { *hash = hashPassword(next); },
+                                [&db, hash, mailboxId = mailbox.id] {
+                                    db.prepare(
+                                          "UPDATE workspace_mailboxes SET password_hash = ?1, must_change = 0 "
+                                          "WHERE id = ?2")
+                                        .bindAll(*hash, mailboxId)
+                                        .run();
+                                    return successMessage("Mailbox password changed.");
+                                });
+        });
     });
 }
 

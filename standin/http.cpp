@@ -20,6 +20,12 @@ Reply Reply::html(unsigned status, std::string page) {
     return reply;
 }
 
+Reply Reply::later(std::function<void()> work, std::function<Reply()> finish) {
+    Reply reply;
+    reply.deferred = std::make_shared<Deferred>(Deferred{std::move(work), std::move(finish)});
+    return reply;
+}
+
 Reply Reply::redirect(const std::string& location) {
     Reply reply;
     reply.status = 302;
@@ -36,6 +42,9 @@ Pagination pageRequest(const Request& request, int64_t defaultPerPage, int64_t m
     if (auto it = request.query.find("per_page"); it != request.query.end())
         if (auto value = parseId(it->second); value && *value >= 1)
             page.perPage = std::min(*value, maxPerPage);
+    int64_t offset = 0;
+    if (__builtin_mul_overflow(page.page - 1, page.perPage, &offset))
+        throw ApiFailure(422, "page is past the last page that can exist.", "VALIDATION_ERROR");
     return page;
 }
 
@@ -70,6 +79,25 @@ std::string jsonText(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+bool holdsNul(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+        case Json::value_t::array:
+            return std::any_of(value.begin(), value.end(), holdsNul);
+        case Json::value_t::object:
+            for (const auto& [key, item] : value.items())
+                if (key.find('\0') != std::string::npos || holdsNul(item)) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 Json bodyObject(const Request& request) {
     if (std::all_of(request.body.begin(), request.body.end(),
                     [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }))
@@ -79,6 +107,9 @@ Json bodyObject(const Request& request) {
         throw ApiFailure(400, "The request body is not valid JSON.", "INVALID_JSON");
     if (!parsed.is_object())
         throw ApiFailure(400, "The request body must be a JSON object.", "INVALID_JSON");
+    // No field of the service takes a NUL: it would cut the text short in mail and in logs.
+    if (holdsNul(parsed))
+        throw ApiFailure(400, "The request holds a NUL character, which no field accepts.", "INVALID_TEXT");
     return parsed;
 }
 
@@ -129,16 +160,53 @@ std::string escapeHtml(std::string_view text) {
 }
 
 bool looksLikeEmail(std::string_view text) {
+    if (text.size() > kMaxAddressLength) return false;
     const auto at = text.find('@');
     if (at == std::string_view::npos || at == 0 || text.find('@', at + 1) != std::string_view::npos)
         return false;
     const auto domain = text.substr(at + 1);
     const auto dot = domain.find('.');
     if (dot == std::string_view::npos || dot == 0 || domain.back() == '.') return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ';' ||
-               c == '<' || c == '>';
+    if (at > kMaxLocalPartLength || hasControlCharacter(text)) return false;
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return c == ' ' || c == ',' || c == ';' || c == '<' || c == '>'; });
+}
+
+bool hasControlCharacter(std::string_view text, bool allowLineBreaks) {
+    return std::any_of(text.begin(), text.end(), [allowLineBreaks](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (allowLineBreaks && (c == '\n' || c == '\r' || c == '\t')) return false;
+        return byte < 0x20 || byte == 0x7F;
     });
+}
+
+void requireOneLine(std::string_view text, const std::string& what, size_t maxCharacters) {
+    if (hasControlCharacter(text))
+        throw ApiFailure(422, what + " cannot contain line breaks or control characters.", "VALIDATION_ERROR");
+    const auto characters =
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (static_cast<size_t>(characters) > maxCharacters)
+        throw ApiFailure(422, what + " can be at most " + std::to_string(maxCharacters) + " characters long.",
+                         "VALIDATION_ERROR");
+}
+
+std::string shownText(std::string_view text) {
+    constexpr size_t kShown = 64;
+    std::string out;
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool starts = (byte & 0xC0) != 0x80;
+        if (starts && ++characters > kShown) {
+            out += "\u2026";
+            break;
+        }
+        if (byte < 0x20 || byte == 0x7F)
+            out += "\uFFFD";
+        else
+            out.push_back(text[i]);
+    }
+    return out;
 }
 
 std::string domainOf(std::string_view address) {
@@ -152,6 +220,27 @@ std::optional<int64_t> parseId(std::string_view text) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
     return value;
+}
+
+std::string routePath(std::string_view path) {
+    std::vector<std::string_view> segments;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const auto segment = path.substr(start, slash - start);
+        if (segment == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const auto segment : segments) {
+        out += '/';
+        out += segment;
+    }
+    return out.empty() ? "/" : out;
 }
 
 }  // namespace quillhaven::standin

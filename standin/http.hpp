@@ -1,9 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,15 +31,37 @@ struct Request {
     int64_t userId = 0;
 };
 
+// What a request may carry. A body past the limit is refused (413) from its headers, before it
+// is read. Compose's 20 MB of attachments are 28 MB in Base64, so a send at its limit still fits.
+inline constexpr size_t kMaxRequestBodyBytes = 32 * 1024 * 1024;
+// The request line and headers together (431 past it).
+inline constexpr size_t kMaxRequestHeaderBytes = 16 * 1024;
+// An address fits a mail path of 256 octets with its angle brackets; a local part is at most 64.
+inline constexpr size_t kMaxAddressLength = 254;
+inline constexpr size_t kMaxLocalPartLength = 64;
+
+struct Reply;
+
+// Slow, self-contained work a handler hands to a worker thread (password hashing), so the
+// service keeps answering meanwhile. `work` touches nothing shared (no database); `finish` runs
+// back on the main loop afterwards and makes the answer.
+struct Deferred {
+    std::function<void()> work;
+    std::function<Reply()> finish;
+};
+
 struct Reply {
     unsigned status = 200;
     std::string contentType = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Set when the answer comes from deferred work instead of the fields above.
+    std::shared_ptr<Deferred> deferred;
 
     static Reply json(unsigned status, const Json& value);
     static Reply html(unsigned status, std::string page);
     static Reply redirect(const std::string& location);
+    static Reply later(std::function<void()> work, std::function<Reply()> finish);
 };
 
 // A refused request: handlers throw it and the dispatcher answers with the error envelope.
@@ -62,7 +85,8 @@ struct Pagination {
     int64_t offset() const { return (page - 1) * perPage; }
 };
 
-// Reads `page` and `per_page` from the query: page from 1, per_page 1..maxPerPage.
+// Reads `page` and `per_page` from the query: page from 1, per_page 1..maxPerPage. A page whose
+// first row lies past what a 64-bit offset can count is refused (422).
 Pagination pageRequest(const Request& request, int64_t defaultPerPage, int64_t maxPerPage);
 
 // Envelope answers.
@@ -75,7 +99,7 @@ Reply failure(unsigned status, const std::string& message, const std::string& co
 std::string jsonText(const Json& value);
 
 // The request body as a JSON object. An empty body counts as {}. Anything that is not a JSON
-// object throws ApiFailure 400.
+// object, or text holding a NUL character anywhere in it, throws ApiFailure 400.
 Json bodyObject(const Request& request);
 
 // Typed field readers: a missing, null or wrongly typed field reads as nullopt.
@@ -85,10 +109,24 @@ std::optional<int64_t> intField(const Json& object, const char* key);
 std::string trim(std::string_view text);
 std::string lowerAscii(std::string_view text);
 std::string escapeHtml(std::string_view text);
-// A plain "local@domain.tld" check; enough to refuse obvious typing mistakes.
+// A plain "local@domain.tld" check within the lengths of a mail path (254, local part 64), with
+// no control characters or spaces; enough to refuse obvious typing mistakes.
 bool looksLikeEmail(std::string_view text);
+// True when `text` holds a C0 control character or DEL; line breaks and tabs count too unless
+// `allowLineBreaks`.
+bool hasControlCharacter(std::string_view text, bool allowLineBreaks = false);
+// Refuses (422, with `what` in the message) a one-line field holding a control character or
+// longer than `maxCharacters` characters.
+void requireOneLine(std::string_view text, const std::string& what, size_t maxCharacters);
+// Text from a request as it may appear inside an error message: at most 64 characters, control
+// characters replaced.
+std::string shownText(std::string_view text);
 // The text after the last "@", lower-cased.
 std::string domainOf(std::string_view address);
 std::optional<int64_t> parseId(std::string_view text);
+// The path a request is routed by: empty and "." segments dropped, ".." taking back the segment
+// before, no trailing "/". "//__standin/faults" and "/api/../__standin/faults" are both the control
+// path they look like, so no check is ever made on a spelling the router reads otherwise.
+std::string routePath(std::string_view path);
 
 }  // namespace quillhaven::standin

@@ -1,15 +1,12 @@
 // quillhaven-standin: the Quillhaven service on loopback, for running and testing the client.
 #include "account_billing.hpp"
-#include "controls.hpp"
 #include "deliver_command.hpp"
-#include "developer.hpp"
 #include "options.hpp"
-#include "router.hpp"
 #include "schema.hpp"
 #include "seed.hpp"
 #include "server.hpp"
-#include "service.hpp"
 #include "smtp_catcher.hpp"
+#include "standin_service.hpp"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -41,45 +38,14 @@ int runServer(const Options& options) {
                      options.dbPath.c_str(), options.demoEmail.c_str(), options.demoPassword.c_str());
     }
 
-    Accounts accounts(db, options);
-    ServiceContext context{db, options, accounts};
-    ControlState controls;
-    // A bearer is a session's access token or one of the account's API keys.
-    Router router([&accounts, &db](const std::string& token) {
-        if (auto user = accounts.authenticate(token)) return user;
-        return authenticateApiKey(db, token);
-    });
-    addAuthRoutes(router, context);
-    addGoogleRoutes(router, context);
-    addReceivingRoutes(router, context);
-    addSendingRoutes(router, context);
-    addDomainRoutes(router, context);
-    addTempoRoutes(router, context);
-    addAutomationRoutes(router, context);
-    PublicSite site;
-    AccountOutbox accountOutbox;
-    addBillingRoutes(router, context, site);
-    addAccountRoutes(router, context, site, accountOutbox);
-    addAgentRoutes(router);
-    DeveloperSite developerSite;
-    WebhookDispatcher webhooks(db, options);
-    addDeveloperRoutes(router, context, developerSite, webhooks);
-    setArrivalObserver([&db, &options, &webhooks](int64_t messageId, int64_t addressId) {
-        webhooks.messageArrived(messageId, addressId);
-        sendSmsAlerts(db, options, messageId, addressId);
-    });
-    router.add("GET", "/api/health", Access::Public,
-               [](Request&) { return success(Json{{"status", "ok"}}); });
-    addControlRoutes(router, controls, db, accounts, options);
-
-    Server server(router, controls);
+    StandinService service(db, options);
+    Server server(service.router(), service.controls());
     const unsigned port = server.listen(options.port);
-    site.base = "http://127.0.0.1:" + std::to_string(port);
+    service.setListening(port);
     SmtpCatcher smtp(db);
-    developerSite.httpPort = port;
-    developerSite.smtpPort = smtp.listen(options.smtpPort);
-    std::fprintf(stderr, "quillhaven-standin: sandbox SMTP on %s:%u\n", developerSite.smtpHost.c_str(),
-                 developerSite.smtpPort);
+    service.setSmtpPort(smtp.listen(options.smtpPort));
+    std::fprintf(stderr, "quillhaven-standin: sandbox SMTP on %s:%u\n", service.developerSite().smtpHost.c_str(),
+                 service.developerSite().smtpPort);
     // Handlers first: whoever reads the line below may stop us right away.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const guint interrupt = g_unix_signal_add(SIGINT, quitLoop, loop);
@@ -90,7 +56,6 @@ int runServer(const Options& options) {
     g_source_remove(interrupt);
     g_source_remove(terminate);
     g_main_loop_unref(loop);
-    setArrivalObserver({});
     return 0;
 }
 

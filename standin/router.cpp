@@ -55,7 +55,9 @@ Reply Router::dispatch(Request& request) const {
 }
 
 Reply Router::run(const Route& route, Request& request) const {
-    try {
+    if (route.access == Access::Loopback && !request.fromLoopback)
+        return failure(403, "Test controls answer only on loopback.", "FORBIDDEN");
+    return guarded(request, [&]() -> Reply {
         if (route.access == Access::SignedIn) {
             if (!request.bearer || request.bearer->empty())
                 return failure(401, "Sign in to continue.", "UNAUTHORIZED");
@@ -66,6 +68,12 @@ Reply Router::run(const Route& route, Request& request) const {
             request.userId = *userId;
         }
         return route.handler(request);
+    });
+}
+
+Reply Router::guarded(const Request& request, const std::function<Reply()>& step) {
+    try {
+        return step();
     } catch (const ApiFailure& refused) {
         return failure(refused.status(), refused.what(), refused.code());
     } catch (const Json::exception&) {
@@ -74,6 +82,17 @@ Reply Router::run(const Route& route, Request& request) const {
         g_warning("%s %s failed: %s", request.method.c_str(), request.path.c_str(), error.what());
         return failure(500, "The service could not complete this request.", "INTERNAL_ERROR");
     }
+}
+
+Reply Router::settle(Reply reply, const Request& request) {
+    while (reply.deferred) {
+        const auto deferred = std::move(reply.deferred);
+        reply = guarded(request, [&deferred] {
+            deferred->work();
+            return deferred->finish();
+        });
+    }
+    return reply;
 }
 
 }  // namespace quillhaven::standin

@@ -8,7 +8,8 @@
 
 namespace quillhaven::standin {
 
-enum class Access { Public, SignedIn };
+// Loopback: test controls, answered only to a peer on this computer.
+enum class Access { Public, SignedIn, Loopback };
 
 using Handler = std::function<Reply(Request&)>;
 // Returns the account id of a valid, unexpired access token, or nullopt.
@@ -24,6 +25,11 @@ public:
 
     // Never throws: failures become error envelopes.
     Reply dispatch(Request& request) const;
+
+    // Runs `step` the way a handler runs: refusals and failures become error envelopes.
+    static Reply guarded(const Request& request, const std::function<Reply()>& step);
+    // An answer with its deferred work done here and now (for callers without a main loop).
+    static Reply settle(Reply reply, const Request& request);
 
 private:
     struct Route {

@@ -13,6 +13,10 @@ constexpr size_t kMaxAttachmentBytes = 20 * 1024 * 1024;
 constexpr const char* kAttachmentLimit = "Add up to 10 attachments with a combined size under 20 MB.";
 // A campaign's recipients travel in one request; the service splits them into batches itself.
 constexpr size_t kMaxCampaignRecipients = 10000;
+// A subject is one header line (998 characters at most); names and types are short labels.
+constexpr size_t kMaxSubjectCharacters = 998;
+constexpr size_t kMaxNameCharacters = 255;
+constexpr size_t kMaxFilledBytes = 1024 * 1024;
 
 Json optionalText(const Statement& row, int column) {
     if (auto text = row.getOptionalText(column)) return *text;
@@ -82,8 +86,13 @@ bool isPlaceholderNameChar(char c) {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Fills every {{name}} placeholder (white space allowed inside the braces); a name without a
-// value is refused. Text that only looks similar ("{{ two words }}") stays as it is.
+// value is refused. Text that only looks similar ("{{ two words }}") stays as it is. A value
+// may appear many times, so the filled text is bounded: past kMaxFilledBytes it is refused before
+// it is built.
 std::string fillPlaceholders(const std::string& text, const Json& variables) {
+    const auto refuseSize = [] {
+        throw ApiFailure(422, "The template filled with these values would be larger than 1 MB.", "TEMPLATE_TOO_LARGE");
+    };
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -104,10 +113,12 @@ std::string fillPlaceholders(const std::string& text, const Json& variables) {
         const auto value = stringField(variables, name.c_str());
         if (!value)
             throw ApiFailure(422, "Enter a value for the template variable " + name + ".", "VALIDATION_ERROR");
+        if (out.size() + (open - pos) + value->size() > kMaxFilledBytes) refuseSize();
         out.append(text, pos, open - pos);
         out += *value;
         pos = cursor + 2;
     }
+    if (out.size() + (text.size() - pos) > kMaxFilledBytes) refuseSize();
     out.append(text, pos, std::string::npos);
     return out;
 }
@@ -121,7 +132,7 @@ std::vector<std::string> addressList(const Json& body, const char* key) {
         if (!item.is_string()) throw ApiFailure(422, std::string(key) + " must be a list of addresses.", "VALIDATION_ERROR");
         const std::string address = trim(item.get<std::string>());
         if (!looksLikeEmail(address))
-            throw ApiFailure(422, address + " is not a valid email address.", "INVALID_RECIPIENT");
+            throw ApiFailure(422, shownText(address) + " is not a valid email address.", "INVALID_RECIPIENT");
         out.push_back(address);
     }
     return out;
@@ -234,11 +245,13 @@ std::vector<OutgoingAttachment> outgoingAttachments(const Json& body) {
         if (!item.is_object()) throw ApiFailure(422, "Each attachment must be an object.", "VALIDATION_ERROR");
         const std::string filename = stringField(item, "filename").value_or("");
         if (trim(filename).empty()) throw ApiFailure(422, "Each attachment needs a file name.", "VALIDATION_ERROR");
+        requireOneLine(filename, "An attachment's file name", kMaxNameCharacters);
         const auto data = base64Decode(stringField(item, "data_base64").value_or(""));
         if (!data) throw ApiFailure(422, "The attachment " + filename + " is not valid Base64.", "VALIDATION_ERROR");
         total += data->size();
         if (total > kMaxAttachmentBytes) throw ApiFailure(422, kAttachmentLimit, "ATTACHMENTS_TOO_LARGE");
         std::string type = stringField(item, "content_type").value_or("");
+        requireOneLine(type, "An attachment's content type", kMaxNameCharacters);
         if (type.empty()) type = "application/octet-stream";
         out.push_back({filename, type, static_cast<int64_t>(data->size())});
     }
@@ -267,6 +280,7 @@ Reply sendEmail(Database& db, const Options& options, Request& request) {
         if (trim(textBody.value_or("")).empty() && trim(htmlBody.value_or("")).empty())
             throw ApiFailure(422, "Write a message before sending.", "VALIDATION_ERROR");
     }
+    requireOneLine(subject, "The subject", kMaxSubjectCharacters);
     const auto attachments = outgoingAttachments(body);
 
     std::string fromAddress = "no-reply@" + options.defaultMailDomain;
@@ -333,6 +347,7 @@ Reply sendBatch(Database& db, const Options& options, Request& request) {
         if (trim(textBody.value_or("")).empty())
             throw ApiFailure(422, "Write a message before sending.", "VALIDATION_ERROR");
     }
+    requireOneLine(subject, "The subject", kMaxSubjectCharacters);
 
     std::string fromAddress = "no-reply@" + options.defaultMailDomain;
     if (body.contains("from_domain_id") && !body["from_domain_id"].is_null()) {
@@ -377,6 +392,8 @@ void saveTemplate(Database& db, int64_t userId, std::optional<int64_t> id, const
                                           : trim(requiredText(body, "name", "Enter a template name."));
     const std::string subject = pick("subject") ? current["subject"].get<std::string>()
                                                 : requiredText(body, "subject", "Enter a subject.");
+    requireOneLine(name, "The template name", kMaxNameCharacters);
+    requireOneLine(subject, "The subject", kMaxSubjectCharacters);
     const auto keep = [&](const char* key) -> std::optional<std::string> {
         if (current[key].is_string()) return current[key].get<std::string>();
         return std::nullopt;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "crypto.hpp"
+#include "http.hpp"
+#include "options.hpp"
+#include "sqlite_db.hpp"
+
 namespace quillhaven::standin {
 
 class Router;
@@ -32,7 +37,8 @@ struct SystemMail {
 // Accounts, their tokens and the mail the service sends to them.
 class Accounts {
 public:
-    Accounts(Database& db, const Options& options) : db_(db), options_(options) {}
+    // Makes the decoy password hash now, so no sign-in waits for it.
+    Accounts(Database& db, const Options& options) : db_(db), options_(options) { decoyPasswordHash(); }
 
     SessionTokens startSession(int64_t userId);
     std::optional<int64_t> authenticate(const std::string& accessToken);
@@ -41,9 +47,15 @@ public:
     // Ends every access token now (and every refresh token too when asked).
     int expireAccessTokens(bool alsoRefreshTokens = false);
 
-    std::optional<int64_t> findBySignIn(const std::string& identifier, const std::string& password);
+    // The account a sign-in names and the hash its password is checked against; for no such
+    // account, the decoy hash, so the check costs the same either way.
+    struct PasswordCheck {
+        std::optional<int64_t> userId;
+        std::string hash;
+    };
+    PasswordCheck passwordCheckFor(const std::string& identifier);
     std::optional<int64_t> findByEmail(const std::string& email);
-    int64_t create(const std::string& name, const std::string& email, const std::string& password,
+    int64_t create(const std::string& name, const std::string& email, const std::string& passwordHash,
                    const std::string& companyName);
     void sendVerificationMail(int64_t userId);
     // Marks the owner's e-mail verified; false when the token is unknown, used or expired.

@@ -22,6 +22,7 @@
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/session_store.hpp"
+#include "ui/core/service_addresses.hpp"
 
 namespace quillhaven::host {
 
@@ -56,7 +57,7 @@ int runApplication() {
     installCommands(*app.operator->());
 
     Router router("/");
-    ApiClient api(settings::kApiBaseUrl, *sessions, &router);
+    ApiClient api(serviceAddresses().apiBaseUrl, *sessions, &router);
     HeronSignOn heronSignOn(api.baseUrl(), router);
     EventBus events;
     Preferences preferences(*store);

@@ -305,10 +305,12 @@ class X11:
 
 
 class Standin:
-    """The stand-in service on the client's built-in address (loopback port 8787), with a fresh
-    demo database. Tests that use it hold the CTest resource lock "standin-port"."""
+    """The stand-in service on a free loopback port, with a fresh demo database. While it runs,
+    the client started by AppSession (the tests' entry point, quillhaven-e2e) talks to it rather
+    than to the built-in address, so tests run beside a demo on port 8787. `PORT` is the port of
+    the running stand-in."""
 
-    PORT = 8787
+    PORT = None
 
     def __init__(self, binary, extra_args=()):
         self.binary = binary
@@ -316,16 +318,23 @@ class Standin:
         self.folder = tempfile.mkdtemp(prefix="quillhaven-standin-")
         self.process = None
 
-    def __enter__(self):
+    def _start(self, stderr):
         self.process = subprocess.Popen(
-            [self.binary, "--port", str(self.PORT), "--db", os.path.join(self.folder, "standin.db")] + self.extra_args,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            [self.binary, "--port", "0", "--db", os.path.join(self.folder, "standin.db")] + self.extra_args,
+            stdout=subprocess.PIPE, stderr=stderr, text=True)
         line = self.process.stdout.readline()
-        if "listening on" not in line:
-            raise AssertionError("the stand-in did not start (is port %d taken?)" % self.PORT)
+        prefix = "listening on http://127.0.0.1:"
+        if not line.startswith(prefix):
+            raise AssertionError("the stand-in did not start (first line: %r)" % line)
+        Standin.PORT = int(line[len(prefix):])
+        os.environ["QUILLHAVEN_E2E_SERVICE"] = "http://127.0.0.1:%d" % Standin.PORT
+
+    def __enter__(self):
+        self._start(subprocess.DEVNULL)
         return self
 
     def __exit__(self, *exc):
+        os.environ.pop("QUILLHAVEN_E2E_SERVICE", None)
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
@@ -342,17 +351,25 @@ class Standin:
             return json.loads(answer.read())
 
 
-class DemoDns:
-    """dnsmasq with the demo's records (scripts/demo-dns.conf) on the loopback port the default
-    build's Domains screen asks (QUILLHAVEN_DNS_SERVER); pass `standin_args` to the Standin so
-    its checks ask the same server. Tests that use it hold the resource lock "standin-port"."""
+def _free_udp_port():
+    """A loopback UDP port nobody uses right now (dnsmasq cannot pick one itself)."""
+    import socket
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
-    PORT = 8753
+
+class DemoDns:
+    """dnsmasq with the demo's records (scripts/demo-dns.conf) on a free loopback port, which the
+    client started by AppSession asks while it runs; pass `standin_args` to the Standin so its
+    checks ask the same server."""
+
     CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "demo-dns.conf")
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="quillhaven-dns-")
         self.process = None
+        self.PORT = _free_udp_port()
         self.standin_args = ["--dns-server", "127.0.0.1:%d" % self.PORT]
 
     def __enter__(self):
@@ -364,9 +381,11 @@ class DemoDns:
         time.sleep(0.3)
         if self.process.poll() is not None:
             raise AssertionError("dnsmasq did not start (is port %d taken?)" % self.PORT)
+        os.environ["QUILLHAVEN_E2E_DNS"] = "127.0.0.1:%d" % self.PORT
         return self
 
     def __exit__(self, *exc):
+        os.environ.pop("QUILLHAVEN_E2E_DNS", None)
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)

@@ -5,7 +5,7 @@ domain screens, the Quillhaven Agent, Tempo Mail, Automations and the four devel
 `--only developers` the developer tools). Not a test. Run it on a private display:
 
     tests/support/private-display --bus -- /usr/bin/python3 tests/e2e/screenshots.py \\
-        --app build/src/host/quillhaven --standin build/standin/quillhaven-standin --out /tmp/shots
+        --app build/tests/e2e/quillhaven-e2e --standin build/standin/quillhaven-standin --out /tmp/shots
 """
 
 import argparse

@@ -8,7 +8,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -31,12 +30,7 @@ class LoggedStandin(harness.Standin):
     def __enter__(self):
         self.log = os.path.join(self.folder, "standin.log")
         self.log_file = open(self.log, "w")
-        self.process = subprocess.Popen(
-            [self.binary, "--port", str(self.PORT), "--db", os.path.join(self.folder, "standin.db")],
-            stdout=subprocess.PIPE, stderr=self.log_file, text=True)
-        line = self.process.stdout.readline()
-        if "listening on" not in line:
-            raise AssertionError("the stand-in did not start (is port %d taken?)" % self.PORT)
+        self._start(self.log_file)
         return self
 
     def __exit__(self, *exc):
@@ -113,7 +107,7 @@ class WalletJourney(unittest.TestCase):
                 accessible.click(accessible.wait_for(app, "push button", "Continue to payment"))
                 address = harness.wait_until(
                     lambda: read_record(record), "the checkout in the browser")
-                self.assertTrue(address.startswith("http://127.0.0.1:8787/billing/checkout?session="), address)
+                self.assertTrue(address.startswith("http://127.0.0.1:%d/billing/checkout?session=" % standin.PORT), address)
 
                 # The person pays on the page in the browser.
                 with urllib.request.urlopen(address, timeout=10) as page:
@@ -121,7 +115,7 @@ class WalletJourney(unittest.TestCase):
                 session = urllib.parse.parse_qs(urllib.parse.urlparse(address).query)["session"][0]
                 form = urllib.parse.urlencode({"session": session}).encode()
                 with urllib.request.urlopen(urllib.request.Request(
-                        "http://127.0.0.1:8787/billing/checkout", data=form, method="POST"), timeout=10) as paid:
+                        "http://127.0.0.1:%d/billing/checkout" % standin.PORT, data=form, method="POST"), timeout=10) as paid:
                     self.assertIn("Payment received", paid.read().decode())
 
                 leave_and_return_to_window()

@@ -187,7 +187,7 @@ TEST_F(MailTest, SendingValidatesTheRequest) {
                         {"subject", "Bei mpya"},
                         {"text_body", "Habari Juma"},
                         {"category", "transactional"}};
-    const std::string large(8 * 1024 * 1024, 'A');  // 6 MiB once decoded
+    const std::string large(7 * 1024 * 1024, 'A');  // 5.25 MiB once decoded
     struct Case {
         std::string name;
         Json patch;

@@ -196,19 +196,20 @@ HttpResponse StandinProcess::post(const std::string& path, const nlohmann::json&
     return request("POST", path, body.dump(), "application/json", bearer);
 }
 
-std::vector<HttpResponse> StandinProcess::getAll(const std::vector<std::string>& paths,
-                                                 const std::string& bearer) const {
+namespace {
+
+std::vector<HttpResponse> sendAll(SoupSession* session, GMainContext* context, std::vector<SoupMessage*> messages) {
     struct Pending {
         SoupMessage* message = nullptr;
         HttpResponse response;
         bool done = false;
     };
-    ContextGuard guard(impl_->context);
-    std::vector<Pending> pending(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        pending[i].message = impl_->newMessage("GET", paths[i], {}, {}, bearer);
+    ContextGuard guard(context);
+    std::vector<Pending> pending(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+        pending[i].message = messages[i];
         soup_session_send_and_read_async(
-            impl_->session, pending[i].message, G_PRIORITY_DEFAULT, nullptr,
+            session, pending[i].message, G_PRIORITY_DEFAULT, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* item = static_cast<Pending*>(data);
                 GError* error = nullptr;
@@ -221,13 +222,56 @@ std::vector<HttpResponse> StandinProcess::getAll(const std::vector<std::string>&
             &pending[i]);
     }
     for (auto& item : pending)
-        while (!item.done) g_main_context_iteration(impl_->context, TRUE);
+        while (!item.done) g_main_context_iteration(context, TRUE);
     std::vector<HttpResponse> responses;
     for (auto& item : pending) {
         responses.push_back(std::move(item.response));
         g_object_unref(item.message);
     }
     return responses;
+}
+
+}  // namespace
+
+std::vector<HttpResponse> StandinProcess::getAll(const std::vector<std::string>& paths,
+                                                 const std::string& bearer) const {
+    std::vector<SoupMessage*> messages;
+    for (const auto& path : paths) messages.push_back(impl_->newMessage("GET", path, {}, {}, bearer));
+    return sendAll(impl_->session, impl_->context, std::move(messages));
+}
+
+std::vector<HttpResponse> StandinProcess::postAll(const std::string& path, const std::vector<nlohmann::json>& bodies,
+                                                  const std::string& bearer) const {
+    std::vector<SoupMessage*> messages;
+    for (const auto& body : bodies)
+        messages.push_back(impl_->newMessage("POST", path, body.dump(), "application/json", bearer));
+    return sendAll(impl_->session, impl_->context, std::move(messages));
+}
+
+std::string StandinProcess::exchangeRaw(const std::string& bytes) const {
+    ContextGuard guard(impl_->context);
+    GSocketClient* client = g_socket_client_new();
+    GError* error = nullptr;
+    GSocketConnection* connection =
+        g_socket_client_connect_to_host(client, "127.0.0.1", static_cast<guint16>(impl_->port), nullptr, &error);
+    g_object_unref(client);
+    if (!connection) {
+        std::string why = error->message;
+        g_error_free(error);
+        throw std::runtime_error("cannot connect to the stand-in: " + why);
+    }
+    // A write cut short by the stand-in closing its side is fine: its answer is read below.
+    g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), bytes.data(), bytes.size(),
+                              nullptr, nullptr, nullptr);
+    std::string answer;
+    GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    char buffer[16384];
+    gssize read = 0;
+    while ((read = g_input_stream_read(input, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+        answer.append(buffer, static_cast<size_t>(read));
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    g_object_unref(connection);
+    return answer;
 }
 
 DemoSession StandinProcess::signInDemo() const {

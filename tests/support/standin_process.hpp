@@ -69,6 +69,13 @@ public:
     std::vector<HttpResponse> getAll(const std::vector<std::string>& paths,
                                      const std::string& bearer = {}) const;
 
+    // Sends all POSTs of JSON bodies to `path` at once and waits for every answer (in order).
+    std::vector<HttpResponse> postAll(const std::string& path, const std::vector<nlohmann::json>& bodies,
+                                      const std::string& bearer = {}) const;
+    // Writes `bytes` as they are on a new connection and returns everything the stand-in writes
+    // back until it closes the connection (for requests a well-behaved client cannot make).
+    std::string exchangeRaw(const std::string& bytes) const;
+
     // POST /api/auth/login with the demo account; throws when it fails.
     DemoSession signInDemo() const;
 

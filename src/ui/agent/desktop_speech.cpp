@@ -1,8 +1,7 @@
 #include "ui/agent/desktop_speech.hpp"
 
-#include <quillhaven/settings.hpp>
-
 #include "ui/agent/espeak_speech.hpp"
+#include "ui/core/service_addresses.hpp"
 
 namespace quillhaven {
 
@@ -10,7 +9,7 @@ std::unique_ptr<SpeechRecogniser> findDesktopRecogniser(const std::string&) { re
 
 AgentModel::Setup desktopAgentSetup() {
     AgentModel::Setup setup;
-    setup.endpoint = settings::kAgentEndpoint;
+    setup.endpoint = serviceAddresses().agentEndpoint;
     setup.speech = std::make_unique<EspeakSpeech>();
     setup.findRecogniser = &findDesktopRecogniser;
     return setup;

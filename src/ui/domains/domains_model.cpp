@@ -7,6 +7,7 @@
 #include "quillhaven/settings.hpp"
 #include "ui/core/failure.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/service_addresses.hpp"
 #include "ui/domains/domain_rules.hpp"
 #include "ui/service/call.hpp"
 #include "ui/service/domains.hpp"
@@ -55,7 +56,7 @@ std::string DomainCard::sidesText() const {
 }
 
 DomainsModel::DomainsModel(AppContext& context, std::optional<std::string> dnsServer)
-    : context_(context), lookups_(std::make_unique<RecordLookups>(dnsServer.value_or(settings::kDnsServer))) {
+    : context_(context), lookups_(std::make_unique<RecordLookups>(dnsServer.value_or(serviceAddresses().dnsServer))) {
     lookupsChanged_ = lookups_->signalChanged().connect([this] { changed(); });
 }
 
