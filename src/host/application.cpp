@@ -5,9 +5,11 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "host/commands.hpp"
+#include "host/instance.hpp"
 #include "host/main_window.hpp"
 #include "host/notifier.hpp"
 #include "host/screens.hpp"
@@ -20,6 +22,7 @@
 #include "ui/core/events.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/kv_store.hpp"
+#include "ui/core/login_autostart.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/session_store.hpp"
 #include "ui/core/service_addresses.hpp"
@@ -27,6 +30,14 @@
 namespace quillhaven::host {
 
 namespace {
+
+// The path of this program, for the login autostart entry to start.
+std::string programPath() {
+    gchar* path = g_file_read_link("/proc/self/exe", nullptr);
+    std::string out = path ? path : "";
+    g_free(path);
+    return out;
+}
 
 void applyStyles(const std::string& css) {
     auto provider = Gtk::CssProvider::create();
@@ -37,7 +48,7 @@ void applyStyles(const std::string& css) {
 
 }  // namespace
 
-int runApplication() {
+int runApplication(const StartOptions& options) {
     Gio::init();  // the notifier uses giomm before the application exists
 
     // The two host facilities come first: desktop notifications, then the per-user store.
@@ -50,10 +61,13 @@ int runApplication() {
 
     Glib::RefPtr<Gtk::Application> app;
     try {
-        app = Gtk::Application::create(settings::kAppId);
+        InstanceOptions instance;
+        instance.hidden = options.hidden;
+        app = startInstance(settings::kAppId, instance);
     } catch (const Glib::Error& e) {
         fatal("running the application failed: " + std::string(e.what()));
     }
+    if (!app) return 0;  // the running instance took this start over
     installCommands(*app.operator->());
 
     Router router("/");
@@ -61,7 +75,8 @@ int runApplication() {
     HeronSignOn heronSignOn(api.baseUrl(), router);
     EventBus events;
     Preferences preferences(*store);
-    AppContext context{api, router, *store, events, preferences, notifier.get(), &heronSignOn};
+    LoginAutostart autostart(LoginAutostart::defaultFolder(), settings::kAppId, programPath());
+    AppContext context{api, router, *store, events, preferences, notifier.get(), &heronSignOn, &autostart};
     std::unique_ptr<ui::ThemeCss> themeCss;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Tray> tray;
@@ -75,20 +90,24 @@ int runApplication() {
     notifier->signalActivated().connect([bringBack](const std::string&) { bringBack(); });
 
     // The tray entry is built once the window is on screen, so that loading the indicator
-    // library never delays the first frame.
-    auto setupTray = [&] {
-        if (tray) return;
+    // library never delays the first frame. Without one the window still works: the start goes
+    // on, and says why on standard error. Returns whether there is a tray entry.
+    auto setupTray = [&]() -> bool {
+        if (tray) return true;
         try {
             tray = Tray::create(settings::kAppId,
                                 [&app](const std::string& id) { handleTrayMenuEvent(*app.operator->(), id); });
         } catch (const std::exception& e) {
-            fatal(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
+            std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s; running without a tray entry\n",
+                         e.what());
+            std::fflush(stderr);
         }
+        return tray != nullptr;
     };
 
     app->signal_activate().connect([&] {
-        if (window) {  // a second launch brings the running window forward
-            window->present();
+        if (window) {  // a later start brings the running window forward, shown and focused
+            app->activate_action("open");
             return;
         }
         sessions->open();  // the entry page waits for it before it moves on
@@ -96,7 +115,12 @@ int runApplication() {
         applyStyles(generated.css);
         themeCss = std::make_unique<ui::ThemeCss>(preferences);  // before the first frame: no flash
         window = std::make_unique<MainWindow>(context, &makeScreen);
+        // The application runs as long as the window belongs to it, shown or not.
         app->add_window(*window);
+        if (options.hidden) {
+            if (setupTray()) return;
+            std::fprintf(stderr, "quillhaven: no tray entry to start in; showing the window\n");
+        }
         window->signal_map_event().connect(
             [setupTray](GdkEventAny*) {
                 setupTray();

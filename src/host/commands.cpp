@@ -12,19 +12,6 @@ namespace quillhaven::host {
 
 namespace {
 
-struct Keys {
-    const char* action;
-    std::vector<Glib::ustring> accelerators;
-};
-
-// Ctrl+B (Cmd+B on keyboards that have it) toggles the sidebar as well as F9.
-const Keys kKeys[] = {
-    {"win.compose", {"<Primary>n"}},
-    {"win.refresh", {"F5", "<Primary>r"}},
-    {"win.toggle-sidebar", {"F9", "<Primary>b", "<Meta>b", "<Super>b"}},
-    {"win.search", {"<Primary>f"}},
-    {"app.quit", {"<Primary>q"}},
-};
 
 // The timestamp GTK itself would use for a focus request that no event of ours caused: without
 // one, window managers may refuse to move the focus.
@@ -79,10 +66,26 @@ void openMainWindow(Gtk::Application& app) {
 
 }  // namespace
 
+const std::vector<KeyBinding>& keyBindings() {
+    // Ctrl+B (Cmd+B on keyboards that have it) toggles the sidebar as well as F9.
+    static const std::vector<KeyBinding> bindings = {
+        {"Mail", "Compose email", "win.compose", {"<Primary>n"}},
+        {"Mail", "Search inbox", "win.search", {"<Primary>f"}},
+        {"Mail", "Refresh notifications", "win.refresh", {"F5", "<Primary>r"}},
+        {"Window", "Toggle sidebar", "win.toggle-sidebar", {"F9", "<Primary>b", "<Meta>b", "<Super>b"}},
+        {"Window", "Go back", nullptr, {"<Alt>Left"}},
+        {"Window", "Go forward", nullptr, {"<Alt>Right"}},
+        {"Window", "Keyboard shortcuts", "win.show-help-overlay", {"<Primary>question"}},
+        {"Window", "Quit Quillhaven", "app.quit", {"<Primary>q"}},
+    };
+    return bindings;
+}
+
 void installCommands(Gtk::Application& app) {
     app.add_action("open", [&app] { openMainWindow(app); });
     app.add_action("quit", [&app] { app.quit(); });
-    for (const Keys& keys : kKeys) app.set_accels_for_action(keys.action, keys.accelerators);
+    for (const KeyBinding& binding : keyBindings())
+        if (binding.action) app.set_accels_for_action(binding.action, binding.accelerators);
 }
 
 }  // namespace quillhaven::host

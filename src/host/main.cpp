@@ -1,4 +1,12 @@
+#include <string_view>
+
 #include "host/application.hpp"
 
-// Command-line arguments are deliberately ignored: there are no options.
-int main() { return quillhaven::host::runApplication(); }
+// The one option is "--hidden" (start in the tray only, as the login autostart entry does);
+// every other argument is ignored.
+int main(int argc, char** argv) {
+    quillhaven::host::StartOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--hidden") options.hidden = true;
+    return quillhaven::host::runApplication(options);
+}

@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include "host/shortcuts_window.hpp"
 #include "ui/common/query_aware.hpp"
 #include "ui/core/router.hpp"
 #include "ui/frame/frame_view.hpp"
@@ -30,6 +31,7 @@ MainWindow::MainWindow(AppContext& context, ScreenFactory factory)
     set_size_request(960, 640);
     add(area_);
     area_.show();
+    add_action("show-help-overlay", sigc::mem_fun(*this, &MainWindow::showShortcuts));
     signal_key_press_event().connect(sigc::mem_fun(*this, &MainWindow::onKeyPress), false);
     routeChanged_ = context_.router.signalChanged().connect(sigc::mem_fun(*this, &MainWindow::showCurrentRoute));
     showCurrentRoute();
@@ -37,6 +39,10 @@ MainWindow::MainWindow(AppContext& context, ScreenFactory factory)
 
 MainWindow::~MainWindow() {
     routeChanged_.disconnect();
+    if (shortcuts_) {
+        shortcuts_->hide();
+        shortcuts_->unset_transient_for();
+    }
     // The screen goes before the frame that holds it.
     if (screen_)
         if (Gtk::Container* parent = screen_->get_parent()) parent->remove(*screen_);
@@ -74,6 +80,15 @@ void MainWindow::showCurrentRoute() {
         area_.pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
         screen_->show();
     }
+}
+
+void MainWindow::showShortcuts() {
+    if (!shortcuts_) {
+        shortcuts_ = makeShortcutsWindow();
+        shortcuts_->set_transient_for(*this);
+        shortcuts_->set_modal(true);
+    }
+    shortcuts_->present();
 }
 
 bool MainWindow::onKeyPress(GdkEventKey* event) {

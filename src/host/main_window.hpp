@@ -31,6 +31,7 @@ public:
 
 private:
     void showCurrentRoute();
+    void showShortcuts();
     bool onKeyPress(GdkEventKey* event);
 
     AppContext& context_;
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<Gtk::Widget> screen_;
     std::string screenPath_;  // the route path `screen_` was built for
     std::unique_ptr<ui::FrameView> frame_;
+    Gtk::Window* shortcuts_ = nullptr;  // made when first asked for; GTK's
     sigc::connection routeChanged_;
 };
 

@@ -15,6 +15,10 @@ constexpr const char* kBusName = "org.freedesktop.Notifications";
 constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kDefaultAction = "default";
+// The button servers that advertise "actions" show beside the notification; it does what a
+// click on the notification does.
+constexpr const char* kOpenAction = "open";
+constexpr const char* kOpenLabel = "Open";
 
 // D-Bus strings must be UTF-8; text from the network is not trusted to be.
 Glib::ustring validUtf8(const std::string& text) {
@@ -44,8 +48,10 @@ struct Notifier::State : std::enable_shared_from_this<State> {
     guint closedSubscription = 0;
 
     bool serverPresent = false;
-    // Whether the current server renders markup in bodies; asked once per server.
+    // Whether the current server renders markup in bodies and shows action buttons; asked once
+    // per server.
     std::optional<bool> bodyMarkup;
+    bool actionButtons = false;
     std::map<guint32, std::string> actionKeys;
     sigc::signal<void(std::string)> activated;
 
@@ -89,6 +95,7 @@ void Notifier::State::onBus(Glib::RefPtr<Gio::DBus::Connection> bus) {
                 if (auto self = weak.lock()) {
                     self->serverPresent = false;
                     self->bodyMarkup.reset();
+                    self->actionButtons = false;
                     // Ids of a server that went away mean nothing to the next one.
                     self->actionKeys.clear();
                 }
@@ -131,7 +138,7 @@ void Notifier::State::onSignal(const Glib::ustring& member, Glib::VariantContain
             const auto action =
                 Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameters.get_child(1)).get();
             auto found = actionKeys.find(id);
-            if (action != kDefaultAction || found == actionKeys.end()) return;
+            if ((action != kDefaultAction && action != kOpenAction) || found == actionKeys.end()) return;
             const std::string key = found->second;
             activated.emit(key);
         } else if (member == "NotificationClosed" && parameters.get_type_string() == "(uu)") {
@@ -158,6 +165,7 @@ void Notifier::State::askCapabilities(std::function<void()> next) {
                     Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(reply.get_child(0))
                         .get();
                 self->bodyMarkup = std::find(caps.begin(), caps.end(), "body-markup") != caps.end();
+                self->actionButtons = std::find(caps.begin(), caps.end(), "actions") != caps.end();
             } catch (const Glib::Error&) {
                 // Plain text is the safe guess; the Notify call that follows reports its own failure.
             } catch (const std::bad_cast&) {
@@ -169,7 +177,8 @@ void Notifier::State::askCapabilities(std::function<void()> next) {
 
 void Notifier::State::notify(const Glib::ustring& title, const Glib::ustring& body, const std::string& key) {
     std::vector<Glib::ustring> actions;
-    if (!key.empty()) actions = {kDefaultAction, "Open"};
+    if (!key.empty()) actions = {kDefaultAction, kOpenLabel};
+    if (!key.empty() && actionButtons) actions.insert(actions.end(), {kOpenAction, kOpenLabel});
     std::map<Glib::ustring, Glib::VariantBase> hints{
         {"sound-name", Glib::Variant<Glib::ustring>::create("default")},
     };

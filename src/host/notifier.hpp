@@ -28,7 +28,8 @@ public:
     void requestPermission(std::function<void(bool granted)> done) override;
 
     // Shows `title` and `body` with the default sound. A non-empty `defaultActionKey` makes the
-    // notification clickable; a click raises signalActivated() with that key.
+    // notification clickable, and gives it an "Open" button where the server shows buttons; a
+    // click on either raises signalActivated() with that key.
     void show(const std::string& title, const std::string& body, const std::string& defaultActionKey = {}) override;
 
     sigc::signal<void(std::string)>& signalActivated() override;

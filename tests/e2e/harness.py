@@ -59,6 +59,7 @@ def parse_arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True, help="path of the quillhaven binary")
     parser.add_argument("--standin", help="path of the quillhaven-standin binary")
+    parser.add_argument("--app-id", help="the application id the binary was built with")
     arguments, rest = parser.parse_known_args()
     sys.argv[1:] = rest
     return arguments
@@ -153,11 +154,14 @@ class AppSession:
     Without `keyring` the client finds no Secret Service; with it (a running KeyringDaemon, or
     True) it uses the keyring on the bus."""
 
-    def __init__(self, app, accessible=False, home=None, keyring=None):
+    def __init__(self, app, accessible=False, home=None, keyring=None, args=(), stderr=None):
         """`home`: a folder of the caller's to keep the per-user state in across sessions (the
-        caller removes it); by default a fresh one that goes away with the session."""
+        caller removes it); by default a fresh one that goes away with the session. `args`: the
+        command-line arguments; `stderr`: where standard error goes (a file), by default here."""
         self.app = app
         self.keyring = keyring
+        self.args = list(args)
+        self.stderr = stderr
         self.accessible = accessible
         self.owns_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="quillhaven-e2e-")
@@ -180,7 +184,7 @@ class AppSession:
             _start_accessibility_bus(self.env)
         if not self.keyring:
             _block_secret_service()
-        self.process = subprocess.Popen([self.app], env=self.env)
+        self.process = subprocess.Popen([self.app] + self.args, env=self.env, stderr=self.stderr)
         global current_session
         current_session = self
         return self
@@ -399,6 +403,8 @@ def main():
     os.environ["QUILLHAVEN_E2E_APP"] = os.path.abspath(arguments.app)
     if arguments.standin:
         os.environ["QUILLHAVEN_E2E_STANDIN"] = os.path.abspath(arguments.standin)
+    if arguments.app_id:
+        os.environ["QUILLHAVEN_E2E_APP_ID"] = arguments.app_id
     unittest.main(verbosity=2)
 
 
@@ -408,6 +414,23 @@ def app_path():
 
 def standin_path():
     return os.environ["QUILLHAVEN_E2E_STANDIN"]
+
+
+def app_id():
+    return os.environ["QUILLHAVEN_E2E_APP_ID"]
+
+
+def toplevels(title=TITLE):
+    """The X ids of every top-level window with exactly this title."""
+    for _ in range(5):  # xwininfo fails when a window goes away while it looks
+        listing = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
+        if listing.returncode == 0:
+            break
+        time.sleep(0.1)
+    tree = listing.stdout
+    return [int(match.group(1), 16) for match in
+            (re.match(r'\s*(0x[0-9a-f]+) "(.*)": ', line) for line in tree.splitlines())
+            if match and match.group(2) == title]
 
 
 def screenshot(path):

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,40 @@ TEST_F(CommandsTest, QuitKeyEndsTheApplicationWithStatusZero) {
     afterKey.disconnect();
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(stillRunning);
+}
+
+// Ctrl+? opens the shortcuts window, and it lists every key the application has.
+TEST_F(CommandsTest, ShortcutsWindowListsEveryKey) {
+    run([&](Gtk::Application& app, MainWindow& window) {
+        const auto normalised = [](const std::string& accelerator) {
+            guint key = 0;
+            GdkModifierType mods{};
+            gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
+            return keyName({key, mods});
+        };
+        EXPECT_TRUE(press(window, GDK_KEY_question, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+        Gtk::ShortcutsWindow* shown = nullptr;
+        ASSERT_TRUE(test::runUntil([&] {
+            for (Gtk::Window* toplevel : Gtk::Window::list_toplevels())
+                if (auto* shortcuts = dynamic_cast<Gtk::ShortcutsWindow*>(toplevel); shortcuts && shortcuts->get_mapped())
+                    shown = shortcuts;
+            return shown != nullptr;
+        }));
+
+        std::set<std::string> listed;
+        find<Gtk::ShortcutsShortcut>(*shown, [&](Gtk::ShortcutsShortcut& shortcut) {
+            std::istringstream keys(shortcut.property_accelerator().get_value());
+            for (std::string key; keys >> key;) listed.insert(normalised(key));
+            return false;  // visit them all
+        });
+        std::vector<std::string> unlisted;
+        for (const Glib::ustring& action : app.list_action_descriptions())
+            for (const Glib::ustring& key : app.get_accels_for_action(action))
+                if (!listed.contains(normalised(key))) unlisted.push_back(action + " " + key);
+        EXPECT_EQ(unlisted, std::vector<std::string>{});
+        EXPECT_TRUE(listed.contains(normalised("<Alt>Left")));  // keys the window handles itself too
+        shown->hide();
+    });
 }
 
 }  // namespace

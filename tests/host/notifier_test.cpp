@@ -140,10 +140,13 @@ TEST_F(NotifierTest, PermissionFollowsTheNotificationServer) {
     EXPECT_EQ(askPermission(notifier), false);
 }
 
-// A sender such as "Ann <ann@x.tz>" must read the same on servers with and without markup.
+// A sender such as "Ann <ann@x.tz>" must read the same on servers with and without markup; a
+// server that shows buttons gets an "Open" button, which does what a click does.
 struct ShowCase {
     std::string capabilities;
     std::string expectedBody;
+    std::vector<Glib::ustring> expectedActions;
+    std::vector<std::string> clicks;  // the actions the user invokes, one after the other
 };
 
 class NotifierShowTest : public NotifierTest, public testing::WithParamInterface<ShowCase> {};
@@ -161,9 +164,11 @@ TEST_P(NotifierShowTest, SendsOneNotificationAndReportsItsClick) {
     // the daemon numbers notifications from 1.
     emitActionInvoked(1, "dismiss");
     emitActionInvoked(99, "default");
-    emitActionInvoked(1, "default");
-    ASSERT_TRUE(runUntil([&] { return !activated.empty(); }));
-    EXPECT_EQ(activated, std::vector<std::string>{"key1"});
+    emitActionInvoked(99, "open");
+    for (const std::string& action : GetParam().clicks) emitActionInvoked(1, action);
+    const std::vector<std::string> expected(GetParam().clicks.size(), "key1");
+    ASSERT_TRUE(runUntil([&] { return activated.size() >= expected.size(); }));
+    EXPECT_EQ(activated, expected);
 
     const auto calls = notifyCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -171,15 +176,21 @@ TEST_P(NotifierShowTest, SendsOneNotificationAndReportsItsClick) {
     EXPECT_EQ(calls[0].replacesId, 0u);
     EXPECT_EQ(calls[0].summary, "New email from x");
     EXPECT_EQ(calls[0].body, GetParam().expectedBody);
-    EXPECT_EQ(calls[0].actions, (std::vector<Glib::ustring>{"default", "Open"}));
+    EXPECT_EQ(calls[0].actions, GetParam().expectedActions);
     EXPECT_EQ(calls[0].soundName, "default");
     EXPECT_EQ(calls[0].expireTimeout, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BodyMarkup, NotifierShowTest,
-                         testing::Values(ShowCase{"body", "Ann <ann@x.tz> · support@desk.tz & co"},
-                                         ShowCase{"body body-markup",
-                                                  "Ann &lt;ann@x.tz&gt; · support@desk.tz &amp; co"}));
+const std::vector<Glib::ustring> kClickOnly{"default", "Open"};
+const std::vector<Glib::ustring> kWithButton{"default", "Open", "open", "Open"};
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerCapabilities, NotifierShowTest,
+    testing::Values(ShowCase{"body", "Ann <ann@x.tz> · support@desk.tz & co", kClickOnly, {"default"}},
+                    ShowCase{"body body-markup", "Ann &lt;ann@x.tz&gt; · support@desk.tz &amp; co", kClickOnly,
+                             {"default"}},
+                    ShowCase{"body actions", "Ann <ann@x.tz> · support@desk.tz & co", kWithButton,
+                             {"open", "default"}}));
 
 TEST_F(NotifierTest, OnlyNotificationsWithAKeyAreClickable) {
     startDaemon("body");

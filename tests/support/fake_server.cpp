@@ -12,6 +12,35 @@ struct Held {
     SoupServerMessage* msg;
     int* inFlight;
 };
+
+// A body on its way out a byte at a time; stops when the client goes away.
+struct Trickle {
+    SoupServerMessage* msg;
+    std::string body;
+    std::size_t piece = 1;
+    std::size_t sent = 0;
+    bool finished = false;
+    gulong finishedHandler = 0;
+
+    static gboolean next(gpointer data) {
+        auto* t = static_cast<Trickle*>(data);
+        if (t->finished) return G_SOURCE_REMOVE;
+        SoupMessageBody* out = soup_server_message_get_response_body(t->msg);
+        const std::size_t n = std::min(t->piece, t->body.size() - t->sent);
+        soup_message_body_append(out, SOUP_MEMORY_COPY, t->body.data() + t->sent, n);
+        t->sent += n;
+        const bool last = t->sent == t->body.size();
+        if (last) soup_message_body_complete(out);
+        soup_server_message_unpause(t->msg);
+        return last ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }
+    static void free(gpointer data) {
+        auto* t = static_cast<Trickle*>(data);
+        g_signal_handler_disconnect(t->msg, t->finishedHandler);
+        g_object_unref(t->msg);
+        delete t;
+    }
+};
 }  // namespace
 
 FakeServer::FakeServer(Handler handler) : server_(soup_server_new(nullptr, nullptr)), handler_(std::move(handler)) {
@@ -62,6 +91,19 @@ void FakeServer::onRequest(SoupServer*, SoupServerMessage* msg, const char* path
 
     const Reply reply = me->handler_(r);
     soup_server_message_set_status(msg, reply.status, nullptr);
+    if (reply.trickleMs > 0 && !reply.body.empty()) {
+        SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+        soup_message_headers_set_content_type(headers, reply.contentType.c_str(), nullptr);
+        soup_message_headers_set_content_length(headers, static_cast<goffset>(reply.body.size()));
+        soup_server_message_pause(msg);
+        auto* trickle = new Trickle{static_cast<SoupServerMessage*>(g_object_ref(msg)), reply.body,
+                                    std::max<std::size_t>(reply.trickleBytes, 1)};
+        trickle->finishedHandler = g_signal_connect_swapped(
+            msg, "finished", G_CALLBACK(+[](gpointer t) { static_cast<Trickle*>(t)->finished = true; }), trickle);
+        me->timers_.push_back(
+            g_timeout_add_full(G_PRIORITY_DEFAULT, reply.trickleMs, &Trickle::next, trickle, &Trickle::free));
+        return;
+    }
     if (reply.chunked) {
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
         soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);

@@ -4,6 +4,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,8 +30,10 @@ struct Reply {
     guint status = 200;
     std::string body;
     std::string contentType = "application/json";
-    guint delayMs = 0;  // hold the answer back this long
+    guint delayMs = 0;     // hold the answer back this long
     bool chunked = false;  // sent in chunked transfer encoding, without a Content-Length
+    guint trickleMs = 0;   // the body goes out `trickleBytes` every this many ms (after its Content-Length)
+    std::size_t trickleBytes = 1;
 };
 
 class FakeServer {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 #include "fake_server.hpp"
@@ -54,6 +55,7 @@ struct Outcome {
     std::optional<json> envelope;
     std::optional<ApiError> apiError;
     bool transportError = false;
+    int transportCode = 0;
 };
 
 class ApiClientTest : public ::testing::Test {
@@ -71,8 +73,9 @@ protected:
             out.envelope = co_await api.request(std::move(path), std::move(options), std::move(token));
         } catch (const ApiError& e) {
             out.apiError = e;
-        } catch (const TransportError&) {
+        } catch (const TransportError& e) {
             out.transportError = true;
+            out.transportCode = e.code();
         }
         out.done = true;
     }
@@ -191,6 +194,40 @@ TEST_F(ApiClientTest, LargeAnswersArriveWhole) {
         const Outcome out = run("/api/big");
         ASSERT_TRUE(out.envelope);
         EXPECT_EQ((*out.envelope)["data"]["blob"].get<std::string>(), big);
+    }
+}
+
+// The session's time-out is per read, which a server sending a little now and then never
+// reaches. The exchange as a whole has a deadline, which only a body that keeps moving extends.
+TEST_F(ApiClientTest, DeadlineEndsATrickleButNotASteadyLargeBody) {
+    api.setDeadline(Deadline(std::chrono::milliseconds(1000), 4096));
+    const std::string body = json{{"success", true}, {"data", {{"blob", std::string(60000, 'x')}}}}.dump();
+    struct Case {
+        const char* name;
+        std::size_t piece;  // bytes every 100 ms
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"a byte now and then", 1, false},
+        {"60 KB over two seconds", 3000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setHandler([&](const RecordedRequest&) {
+            Reply reply{200, body};
+            reply.trickleMs = 100;
+            reply.trickleBytes = c.piece;
+            return reply;
+        });
+        const Outcome out = run("/api/slow");
+        if (c.arrives) {
+            ASSERT_TRUE(out.envelope);
+            EXPECT_EQ((*out.envelope)["data"]["blob"].get<std::string>().size(), 60000u);
+        } else {
+            EXPECT_FALSE(out.envelope);
+            EXPECT_TRUE(out.transportError);
+            EXPECT_EQ(out.transportCode, G_IO_ERROR_TIMED_OUT);
+        }
     }
 }
 

@@ -81,19 +81,32 @@ std::string normaliseBaseUrl(std::string url) {
     return url;
 }
 
+namespace {
+Pagination paginationOf(const nlohmann::json& envelope, long long count) {
+    if (const auto* p = json::field(envelope, "pagination"); p && p->is_object()) {
+        Pagination out;
+        out.page = json::integer(*p, "page", 1);
+        out.per_page = json::integer(*p, "per_page", count);
+        out.total = json::integer(*p, "total", count);
+        out.total_pages = json::integer(*p, "total_pages", 1);
+        return out;
+    }
+    return Pagination{1, count, count, 1};
+}
+}  // namespace
+
 PagedResult paginatedData(const nlohmann::json& envelope) {
     PagedResult out;
-    const auto& data = json::list(envelope, "data");
-    out.items = data;
-    const auto count = static_cast<long long>(data.size());
-    if (const auto* p = json::field(envelope, "pagination"); p && p->is_object()) {
-        out.pagination.page = json::integer(*p, "page", 1);
-        out.pagination.per_page = json::integer(*p, "per_page", count);
-        out.pagination.total = json::integer(*p, "total", count);
-        out.pagination.total_pages = json::integer(*p, "total_pages", 1);
-    } else {
-        out.pagination = Pagination{1, count, count, 1};
-    }
+    out.items = json::list(envelope, "data");
+    out.pagination = paginationOf(envelope, static_cast<long long>(out.items.size()));
+    return out;
+}
+
+PagedResult paginatedData(nlohmann::json&& envelope) {
+    PagedResult out;
+    if (envelope.is_object())
+        if (auto data = envelope.find("data"); data != envelope.end() && data->is_array()) out.items = std::move(*data);
+    out.pagination = paginationOf(envelope, static_cast<long long>(out.items.size()));
     return out;
 }
 
@@ -164,7 +177,7 @@ Task<HttpResponse> ApiClient::attempt(std::string path, RequestOptions options, 
         setBody(msg.get(), *options.body);
     }
     if (token) soup_message_headers_replace(headers, "Authorization", ("Bearer " + *token).c_str());
-    co_return co_await send(session_.get(), std::move(msg));
+    co_return co_await send(session_.get(), std::move(msg), deadline_);
 }
 
 Task<nlohmann::json> ApiClient::request(std::string path, RequestOptions options, std::optional<std::string> token) {
@@ -214,7 +227,7 @@ Task<void> ApiClient::runRefresh(std::shared_ptr<SharedOutcome<Renewal>> outcome
             soup_message_headers_append(soup_message_get_request_headers(msg.get()), "Content-Type",
                                         "application/json");
             setBody(msg.get(), nlohmann::json{{"refresh_token", *refreshToken}}.dump());
-            const HttpResponse answer = co_await send(session_.get(), std::move(msg));
+            const HttpResponse answer = co_await send(session_.get(), std::move(msg), deadline_);
             const nlohmann::json body = parseBody(answer.body.text());
             const std::string newToken =
                 json::str(json::field(body, "data") ? body["data"] : nlohmann::json{}, "token");

@@ -94,6 +94,9 @@ std::string normaliseBaseUrl(std::string url);
 
 // The envelope's data as a list and its pagination (filled in when the service sent none).
 PagedResult paginatedData(const nlohmann::json& envelope);
+// The same, taking the list out of an envelope that is given up instead of copying it (a page of
+// messages can hold tens of MB of bodies).
+PagedResult paginatedData(nlohmann::json&& envelope);
 
 class ApiClient {
 public:
@@ -108,8 +111,11 @@ public:
 
     const std::string& baseUrl() const noexcept { return baseUrl_; }
 
+    // The deadline of every exchange from now on (tests shorten it).
+    void setDeadline(Deadline deadline) { deadline_ = deadline; }
+
     // Sends one request and returns the whole envelope; throws ApiError for a failed answer and
-    // TransportError when the service could not be reached.
+    // TransportError when the service could not be reached or did not answer by the deadline.
     Task<nlohmann::json> request(std::string path, RequestOptions options = {}, std::optional<std::string> token = {});
 
     void storeSession(const SessionTokens& session);
@@ -131,6 +137,7 @@ private:
     Router* router_;
     GObjectPtr<SoupSession> session_;
     sigc::connection refusedConnection_;
+    Deadline deadline_;
     std::shared_ptr<SharedOutcome<Renewal>> refreshing_;
     TaskScope scope_;  // the refresh runs here, so a screen that leaves cannot cut it short for others
 };

@@ -8,6 +8,7 @@ class DesktopNotifier;
 class EventBus;
 class HeronSignOn;
 class KeyValueStore;
+class LoginAutostart;
 class Preferences;
 class Router;
 
@@ -22,6 +23,8 @@ struct AppContext {
     // The single sign-on listener outlives the sign-in screen that starts it (the flow ends on the
     // callback route), so the host owns it. Null where no sign-on is offered.
     HeronSignOn* heronSignOn = nullptr;
+    // The login autostart entry the account menu switches. Null where it is not offered.
+    LoginAutostart* autostart = nullptr;
 };
 
 }  // namespace quillhaven

@@ -3,7 +3,9 @@
 
 #include <libsoup/soup.h>
 
+#include <chrono>
 #include <coroutine>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,13 +57,28 @@ struct HttpResponse {
 };
 
 // A session as the client needs it: no cache, room for the notification centre's parallel
-// requests, and a time-out so that a stalled server cannot hold a screen busy forever.
+// requests, and a time-out for each read and write.
 GObjectPtr<SoupSession> makeClientSession();
+
+// How long one exchange may take as a whole, on top of the session's time-out per read (which a
+// server sending a byte now and then never reaches). An ordinary answer must be complete within
+// `span`. A large body earns its time by moving: every `progressStep` bytes sent or received
+// put the end `span` from then, so a big upload or download on a slow link goes on while it
+// keeps moving, and a trickle ends like a stall.
+struct Deadline {
+    Deadline() {}
+    Deadline(std::chrono::milliseconds s, std::size_t step) : span(s), progressStep(step) {}
+    std::chrono::milliseconds span{60000};
+    std::size_t progressStep = 256 * 1024;
+};
+
+// The message of the TransportError (code G_IO_ERROR_TIMED_OUT) of an exchange past its deadline.
+inline constexpr const char* kDeadlinePassedText = "The service did not answer in time.";
 
 class SendAwaiter {
 public:
-    SendAwaiter(SoupSession* session, GObjectPtr<SoupMessage> message)
-        : session_(session), message_(std::move(message)) {}
+    SendAwaiter(SoupSession* session, GObjectPtr<SoupMessage> message, Deadline deadline)
+        : session_(session), message_(std::move(message)), deadline_(deadline) {}
     SendAwaiter(const SendAwaiter&) = delete;
     SendAwaiter& operator=(const SendAwaiter&) = delete;
     ~SendAwaiter();
@@ -79,12 +96,14 @@ private:
 
     SoupSession* session_;
     GObjectPtr<SoupMessage> message_;
+    Deadline deadline_;
     Op* op_ = nullptr;
 };
 
-// Sends the message and reads the whole answer; throws TransportError when no answer came.
-inline SendAwaiter send(SoupSession* session, GObjectPtr<SoupMessage> message) {
-    return SendAwaiter(session, std::move(message));
+// Sends the message and reads the whole answer; throws TransportError when no answer came, or
+// when the deadline passed first.
+inline SendAwaiter send(SoupSession* session, GObjectPtr<SoupMessage> message, Deadline deadline = {}) {
+    return SendAwaiter(session, std::move(message), deadline);
 }
 
 }  // namespace quillhaven

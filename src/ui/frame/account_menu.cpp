@@ -85,6 +85,20 @@ Gtk::Popover& AccountMenu::buildMenu() {
     menu->pack_start(*domains, Gtk::PACK_SHRINK);
     menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
+    loginStartError_ = makeAlertLine();
+    if (model_.offersLoginStart()) {
+        loginStart_.set_label(FrameModel::loginStartLabel());
+        loginStart_.set_margin_start(6);
+        loginStart_.set_margin_end(6);
+        loginStartToggled_ =
+            loginStart_.signal_toggled().connect([this] { model_.setStartsAtLogin(loginStart_.get_active()); });
+        loginStartError_->set_margin_start(6);
+        loginStartError_->set_line_wrap(true);
+        menu->pack_start(loginStart_, Gtk::PACK_SHRINK);
+        menu->pack_start(*loginStartError_, Gtk::PACK_SHRINK);
+        menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    }
+
     auto* signOut = makeRowButton("Sign out", makeIcon("system-log-out-symbolic"));
     addClass(*signOut, "qh-error");
     addClass(*signOut, "qh-sign-out");
@@ -95,6 +109,7 @@ Gtk::Popover& AccountMenu::buildMenu() {
     menu->pack_start(*signOut, Gtk::PACK_SHRINK);
     menu->show_all();
     storageNotice_.hide();
+    loginStartError_->set_visible(false);
     popover->add(*menu);
     return *popover;
 }
@@ -106,6 +121,13 @@ void AccountMenu::render() {
     menuName_.set_text(model_.displayName());
     menuContact_.set_text(model_.contactLine());
     menuContact_.set_visible(!model_.contactLine().empty());
+    if (model_.offersLoginStart()) {
+        // Read from the entry itself, so an entry removed elsewhere shows as off.
+        loginStartToggled_.block();
+        loginStart_.set_active(model_.startsAtLogin());
+        loginStartToggled_.unblock();
+        showLine(*loginStartError_, model_.loginStartError());
+    }
 }
 
 }  // namespace quillhaven::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 
@@ -8,7 +9,7 @@
 namespace quillhaven::ui {
 
 // The avatar at the right of the header and its menu: who is signed in, "Account settings",
-// "Domains" and "Sign out".
+// "Domains", "Start at login" (where the host offers it) and "Sign out".
 class AccountMenu : public Gtk::MenuButton {
 public:
     explicit AccountMenu(FrameModel& model);
@@ -24,6 +25,9 @@ private:
     Gtk::Label menuName_;
     Gtk::Label menuContact_;
     Gtk::Label storageNotice_;
+    Gtk::CheckButton loginStart_;
+    Gtk::Label* loginStartError_ = nullptr;
+    sigc::connection loginStartToggled_;
 };
 
 }  // namespace quillhaven::ui

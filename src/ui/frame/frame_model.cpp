@@ -3,6 +3,7 @@
 #include "ui/core/api_client.hpp"
 #include "ui/core/events.hpp"
 #include "ui/core/failure.hpp"
+#include "ui/core/login_autostart.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/session_store.hpp"
 #include "ui/frame/nav.hpp"
@@ -66,6 +67,19 @@ void FrameModel::setBranchOpen(std::string_view label, bool open) {
 std::string FrameModel::displayName() const { return nav::displayName(user_); }
 std::string FrameModel::contactLine() const { return nav::contactLine(user_); }
 std::string FrameModel::initials() const { return nav::initials(displayName()); }
+
+bool FrameModel::startsAtLogin() const { return context_.autostart && context_.autostart->enabled(); }
+
+void FrameModel::setStartsAtLogin(bool on) {
+    if (!context_.autostart) return;
+    loginStartError_.clear();
+    try {
+        context_.autostart->setEnabled(on);
+    } catch (const std::exception& e) {
+        loginStartError_ = failureText(e, "Could not change the login start.");
+    }
+    changed_.emit();
+}
 
 void FrameModel::open(const std::string& route) {
     // The route change closes the panel.

@@ -60,6 +60,13 @@ public:
     std::string storageNotice() const;
     void storageNoticeSeen();
 
+    // The account menu's "Start at login" (the tray only, at the user's login).
+    bool offersLoginStart() const { return context_.autostart != nullptr; }
+    static std::string loginStartLabel() { return "Start at login"; }
+    bool startsAtLogin() const;
+    void setStartsAtLogin(bool on);
+    const std::string& loginStartError() const { return loginStartError_; }
+
     // Choosing a sidebar or menu item.
     void open(const std::string& route);
     // "Compose email": on the Inbox the Inbox opens its dialog; elsewhere go to the Inbox to compose.
@@ -81,6 +88,7 @@ private:
     bool panelOpen_ = false;
     std::map<std::string, bool, std::less<>> branchOverrides_;
     std::optional<CurrentUser> user_;
+    std::string loginStartError_;
     sigc::signal<void()> changed_;
     sigc::connection routeChanged_;
     TaskScope scope_;

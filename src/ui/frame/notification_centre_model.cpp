@@ -42,20 +42,30 @@ struct NotificationCentreModel::AddressJob {
     std::string address;
 };
 
-std::string NotificationEntry::key() const { return std::to_string(address_id) + ":" + std::to_string(message.id); }
-
-std::string NotificationEntry::senderText() const {
-    return message.from_addr.empty() ? "Unknown sender" : message.from_addr;
+NotificationEntry NotificationEntry::of(const InboundMessage& message, std::int64_t addressId, std::string address) {
+    NotificationEntry entry;
+    entry.id = message.id;
+    entry.address_id = addressId;
+    entry.from_addr = message.from_addr;
+    entry.subject = message.subject;
+    entry.received_at = message.received_at;
+    entry.preview = notificationPreview(message, address);
+    entry.address = std::move(address);
+    return entry;
 }
 
-std::string NotificationEntry::subjectText() const { return message.displaySubject(); }
+std::string NotificationEntry::key() const { return std::to_string(address_id) + ":" + std::to_string(id); }
 
-std::string NotificationEntry::previewText() const { return notificationPreview(message, address); }
+std::string NotificationEntry::senderText() const { return from_addr.empty() ? "Unknown sender" : from_addr; }
+
+std::string NotificationEntry::subjectText() const { return subject.empty() ? "(No subject)" : subject; }
+
+std::string NotificationEntry::previewText() const { return preview.empty() ? "Received at " + address : preview; }
 
 std::string NotificationEntry::recipientText() const { return "To " + address; }
 
 std::string NotificationEntry::timeText(std::chrono::system_clock::time_point now) const {
-    const auto at = parseTimestamp(message.received_at);
+    const auto at = parseTimestamp(received_at);
     return at ? timeAgoInWords(*at, now) : std::string();
 }
 
@@ -151,9 +161,8 @@ Task<void> NotificationCentreModel::collect() {
         std::vector<std::pair<std::chrono::system_clock::time_point, std::size_t>> order;
         order.reserve(collected.size());
         for (std::size_t i = 0; i < collected.size(); ++i)
-            order.emplace_back(parseTimestamp(collected[i].message.received_at).value_or(
-                                   std::chrono::system_clock::time_point::min()),
-                               i);
+            order.emplace_back(
+                parseTimestamp(collected[i].received_at).value_or(std::chrono::system_clock::time_point::min()), i);
         std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         std::vector<NotificationEntry> sorted;
         sorted.reserve(collected.size());
@@ -192,21 +201,15 @@ Task<void> NotificationCentreModel::checkAddress(AddressJob job, std::shared_ptr
         co_return;
     }
     run->unread += page->pagination.total;
-    for (InboundMessage& m : page->messages) {
-        NotificationEntry entry;
-        entry.message = std::move(m);
-        entry.address_id = job.id;
-        entry.address = job.address;
-        run->collected.push_back(std::move(entry));
-    }
+    for (const InboundMessage& m : page->messages)
+        run->collected.push_back(NotificationEntry::of(m, job.id, job.address));
 }
 
 void NotificationCentreModel::notifyAbout(const NotificationEntry& entry) {
     DesktopNotifier* notifier = context_.notifier;
-    const std::string title = entry.message.subject.empty() ? "New Quillhaven message" : entry.message.subject;
-    const std::string body =
-        (entry.message.from_addr.empty() ? "New message" : entry.message.from_addr) + " · " + entry.address;
-    const std::string key = openMessageActionKey(entry.address_id, entry.message.id);
+    const std::string title = entry.subject.empty() ? "New Quillhaven message" : entry.subject;
+    const std::string body = (entry.from_addr.empty() ? "New message" : entry.from_addr) + " · " + entry.address;
+    const std::string key = openMessageActionKey(entry.address_id, entry.id);
     // A notification that cannot be shown is simply not shown; the panel has the message anyway.
     try {
         if (notifier->isPermissionGranted()) {
@@ -227,7 +230,7 @@ void NotificationCentreModel::notifyAbout(const NotificationEntry& entry) {
     }
 }
 
-void NotificationCentreModel::choose(const NotificationEntry& entry) { openMessage(entry.address_id, entry.message.id); }
+void NotificationCentreModel::choose(const NotificationEntry& entry) { openMessage(entry.address_id, entry.id); }
 
 void NotificationCentreModel::openMessage(std::int64_t addressId, std::int64_t messageId) {
     if (context_.router.current().path == kInboxPath) {

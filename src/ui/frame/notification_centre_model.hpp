@@ -23,20 +23,29 @@ namespace quillhaven {
 
 struct AppContext;
 
-// A listed unread message and the address whose list returned it.
+// A listed unread message and the address whose list returned it: only what the panel shows
+// and what identifies it. Bodies are not kept (they can be tens of MB each, and a poll may
+// collect dozens); the preview is taken from them as they arrive.
 struct NotificationEntry {
     NotificationEntry() {}
-    InboundMessage message;
+    std::int64_t id = 0;  // the message's
     std::int64_t address_id = 0;
     std::string address;  // display form of that address
+    std::string from_addr;
+    std::string subject;
+    std::string received_at;
+    std::string preview;  // notificationPreview() of the message
+
+    // The entry for a message listed for an address (with that address's display form).
+    static NotificationEntry of(const InboundMessage& message, std::int64_t addressId, std::string address);
 
     // "<address_id>:<id>": what makes a message the same from one poll to the next.
     std::string key() const;
 
-    std::string senderText() const;      // from_addr, or "Unknown sender"
-    std::string subjectText() const;     // subject, or "(No subject)"
-    std::string previewText() const;     // body text on one line, or "Received at <address>"
-    std::string recipientText() const;   // "To <address>"
+    std::string senderText() const;     // from_addr, or "Unknown sender"
+    std::string subjectText() const;    // subject, or "(No subject)"
+    std::string previewText() const;    // body text on one line, or "Received at <address>"
+    std::string recipientText() const;  // "To <address>"
     // Time since received_at in words ("5 minutes ago"); empty when it cannot be read.
     std::string timeText(std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) const;
 };
@@ -83,9 +92,9 @@ public:
     // What the bell and the panel show.
     std::string bellAccessibleLabel() const;  // "<n> unread emails" or "Email notifications"
     bool showBadge() const { return unreadCount_ > 0; }
-    std::string badgeText() const;            // the count, "99+" above 99; empty at 0
+    std::string badgeText() const;  // the count, "99+" above 99; empty at 0
     static std::string panelTitle() { return "Email notifications"; }
-    std::string panelSubtitle() const;        // "<n> unread message(s)" or "You’re all caught up"
+    std::string panelSubtitle() const;  // "<n> unread message(s)" or "You’re all caught up"
     static std::string refreshLabel() { return "Refresh notifications"; }
     bool refreshEnabled() const { return !busy_; }
     static std::string checkingText() { return "Checking your inboxes…"; }

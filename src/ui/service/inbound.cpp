@@ -37,10 +37,13 @@ Task<MessagePage> inboundMessages(ApiClient& api, MessageQuery query) {
     std::string path = "/api/inbound/messages?address_id=" + std::to_string(query.address_id);
     if (query.unread_only) path += "&unread=true";
     path += "&page=" + std::to_string(query.page) + "&per_page=" + std::to_string(query.per_page);
-    const nlohmann::json envelope = co_await signedIn(api, "GET", std::move(path));
-    const PagedResult result = paginatedData(envelope);
+    nlohmann::json envelope = co_await signedIn(api, "GET", std::move(path));
+    // Moved, not copied, all the way: a page can carry tens of MB of bodies.
+    PagedResult result = paginatedData(std::move(envelope));
     MessagePage page;
-    page.messages = listOf<InboundMessage>(result.items);
+    page.messages.reserve(result.items.size());
+    for (nlohmann::json& item : result.items)
+        if (item.is_object()) page.messages.push_back(InboundMessage::fromJson(std::move(item)));
     page.pagination = result.pagination;
     co_return page;
 }

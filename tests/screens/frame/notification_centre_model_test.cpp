@@ -184,7 +184,7 @@ TEST_F(NotificationCentreScriptedTest, ThirteenAddressesAreAskedOnceWithAtMostSi
     }
     EXPECT_EQ(model.unreadCount(), 13);
     EXPECT_EQ(model.entries().size(), 12u);
-    EXPECT_EQ(model.entries().front().message.id, 113);  // the newest
+    EXPECT_EQ(model.entries().front().id, 113);  // the newest
 }
 
 TEST_F(NotificationCentreScriptedTest, CountsEveryUnreadAndKeepsTheNewestTwelveInOrder) {
@@ -208,7 +208,7 @@ TEST_F(NotificationCentreScriptedTest, CountsEveryUnreadAndKeepsTheNewestTwelveI
     EXPECT_EQ(model.panelSubtitle(), "21 unread messages");
     ASSERT_EQ(model.entries().size(), 12u);
     std::vector<std::int64_t> ids;
-    for (const auto& e : model.entries()) ids.push_back(e.message.id);
+    for (const auto& e : model.entries()) ids.push_back(e.id);
     const std::vector<std::int64_t> expected{25, 24, 23, 22, 21, 14, 13, 12, 11, 10, 34, 33};
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(model.entries()[0].address, "Box 2");
@@ -400,7 +400,7 @@ TEST(NotificationCentreChoosing, OpensTheMessageInTheInboxByEventThereAndByLinkE
         workspace.notifier.activated.emit(openMessageActionKey(3, 42));
         NotificationEntry entry;
         entry.address_id = 5;
-        entry.message.id = 77;
+        entry.id = 77;
         if (c.event) {
             model.choose(entry);
             ASSERT_EQ(raised.size(), 2u);
@@ -449,14 +449,38 @@ TEST(NotificationCentreTexts, BadgeCapsAtNinetyNine) {
 TEST(NotificationCentreTexts, EntryTexts) {
     NotificationEntry e;
     e.address = "box7";
-    e.message.received_at = "2025-03-01T10:00:00Z";
+    e.received_at = "2025-03-01T10:00:00Z";
     EXPECT_EQ(e.senderText(), "Unknown sender");
     EXPECT_EQ(e.subjectText(), "(No subject)");
     EXPECT_EQ(e.previewText(), "Received at box7");
     const auto at = *parseTimestamp("2025-03-01T10:05:10Z");
     EXPECT_EQ(e.timeText(at), "5 minutes ago");
-    e.message.received_at = "not a time";
+    e.received_at = "not a time";
     EXPECT_EQ(e.timeText(at), "");
+}
+
+// Bodies can be tens of MB each and a poll collects up to five per address: an entry keeps a
+// one-line preview of its body, not the body.
+TEST(NotificationCentreTexts, EntriesKeepAPreviewNotTheBody) {
+    std::string body;
+    while (body.size() < 3u << 20) body += "Habari Amina,\n  tunaomba paketi 40 za kahawa.\n";
+    test::FakeServer server([&](const test::RecordedRequest& r) -> test::Reply {
+        const auto ok = [](json data) { return json{{"success", true}, {"data", std::move(data)}}.dump(); };
+        if (r.path == "/api/inbound/addresses") return {200, ok(json::array({{{"id", 1}, {"local_part", "sales"}}}))};
+        if (r.path == "/api/inbound/domains") return {200, ok(json::array())};
+        return {200, ok(json::array({{{"id", 7}, {"from_addr", "juma@arushahotels.co.tz"}, {"subject", "Order"},
+                                       {"text_body", body}, {"received_at", "2025-03-01T10:00:00Z"}}}))};
+    });
+    Workspace workspace(server.baseUrl());
+    NotificationCentreModel model(workspace.context);
+    model.start();
+    waitForPoll(model);
+    ASSERT_EQ(model.entries().size(), 1u);
+    const NotificationEntry& entry = model.entries()[0];
+    EXPECT_EQ(entry.id, 7);
+    EXPECT_EQ(entry.subjectText(), "Order");
+    EXPECT_EQ(entry.previewText().rfind("Habari Amina, tunaomba paketi 40 za kahawa. Habari", 0), 0u);
+    EXPECT_LE(entry.previewText().size(), 1024u);
 }
 
 TEST(NotificationCentreTexts, AddressDisplayForm) {
@@ -524,8 +548,8 @@ TEST_F(NotificationCentreStandinTest, FirstPollCountsEveryInboxAndAnnouncesNothi
     EXPECT_EQ(model.unreadCount(), expected);
     EXPECT_EQ(model.entries().size(), 12u);
     for (std::size_t i = 1; i < model.entries().size(); ++i)
-        EXPECT_GE(*parseTimestamp(model.entries()[i - 1].message.received_at),
-                  *parseTimestamp(model.entries()[i].message.received_at));
+        EXPECT_GE(*parseTimestamp(model.entries()[i - 1].received_at),
+                  *parseTimestamp(model.entries()[i].received_at));
     EXPECT_TRUE(workspace.notifier.shown.empty());
     EXPECT_EQ(model.errorText(), "");
     EXPECT_FALSE(model.showChecking());
@@ -567,7 +591,7 @@ TEST_F(NotificationCentreStandinTest, DeliveredMailIsAnnouncedAndReadingItDropsT
     EXPECT_EQ(workspace.notifier.shown[0].key, openMessageActionKey(addressId, id));
     EXPECT_EQ(model.unreadCount(), before + 1);
     ASSERT_FALSE(model.entries().empty());
-    EXPECT_EQ(model.entries().front().message.id, id);
+    EXPECT_EQ(model.entries().front().id, id);
     EXPECT_EQ(model.entries().front().previewText(), "Dear Amina, Please confirm .");
 
     // The Inbox reads it and says so; the centre recounts at once.

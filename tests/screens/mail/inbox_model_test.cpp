@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -553,6 +554,42 @@ TEST(InboxReplyRequest, HoldsOnlyTheReplyKeysWithTheChosenFromIdentity) {
                                              {"category", "transactional"},
                                              {"from_domain_id", 6},
                                              {"from_address", "hello@kilima.co.tz"}}));
+}
+
+// A service that sends the mailbox a byte at a time: "Loading inbox" ends at the client's
+// deadline with the screen's failure line, and choosing the mailbox again loads it.
+TEST(InboxDeadline, TrickledPageEndsInTheFailureLineAndAChoiceLoadsAgain) {
+    bool trickle = true;
+    test::FakeServer server([&](const test::RecordedRequest& r) -> test::Reply {
+        const auto ok = [](json data) { return json{{"success", true}, {"data", std::move(data)}}.dump(); };
+        if (r.path == "/api/inbound/addresses")
+            return {200, ok(json::array({{{"id", 1}, {"local_part", "sales"}, {"domain_id", 1}}}))};
+        if (r.path == "/api/inbound/domains") return {200, ok(json::array({{{"id", 1}, {"domain", "kilima.co.tz"}}}))};
+        if (r.path == "/api/inbound/messages") {
+            test::Reply page{
+                200,
+                ok(json::array({{{"id", 9}, {"subject", "Bei ya kahawa"}, {"received_at", "2026-03-01T08:00:00Z"}}}))};
+            if (trickle) page.trickleMs = 100;
+            return page;
+        }
+        return {200, ok(json::array())};
+    });
+    Workspace ws("/apps/mail", false, server.baseUrl());
+    ws.api.storeSession(json{{"token", "t"}});
+    ws.api.setDeadline(Deadline(std::chrono::milliseconds(700), 64 * 1024));
+    InboxModel model(ws.context);
+    model.start();
+    waitUntilLoaded(model);
+    EXPECT_TRUE(model.showError());
+    EXPECT_EQ(model.errorText(), "Could not load your inbox.");
+    EXPECT_TRUE(model.rows().empty());
+
+    trickle = false;
+    model.chooseAddress(1);
+    waitUntilLoaded(model);
+    EXPECT_FALSE(model.showError());
+    ASSERT_EQ(model.rows().size(), 1u);
+    EXPECT_EQ(model.rows()[0].message.id, 9);
 }
 
 }  // namespace
