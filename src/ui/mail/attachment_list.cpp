@@ -1,6 +1,7 @@
 #include "ui/mail/attachment_list.hpp"
 
 #include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
@@ -60,6 +61,10 @@ void AttachmentList::rebuild(const InboxRow& row) {
     set_visible(!m.attachments.empty());
 }
 
+AttachmentList::~AttachmentList() {
+    if (saveDialog_) saveDialog_->hide();
+}
+
 void AttachmentList::render() {
     error_.set_text(model_.attachmentError());
     error_.get_accessible()->set_name(model_.attachmentError());
@@ -72,12 +77,10 @@ void AttachmentList::render() {
 
 void AttachmentList::chooseSaveTarget(std::size_t index) {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    saveDialog_ = std::make_unique<Gtk::FileChooserDialog>("Save attachment", Gtk::FILE_CHOOSER_ACTION_SAVE);
-    if (window) saveDialog_->set_transient_for(*window);
+    if (saveDialog_) saveDialog_->hide();
+    saveDialog_ = Gtk::FileChooserNative::create("Save attachment", Gtk::FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    if (window && window->get_is_toplevel()) saveDialog_->set_transient_for(*window);
     saveDialog_->set_modal(true);
-    saveDialog_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-    saveDialog_->add_button("Save", Gtk::RESPONSE_ACCEPT);
-    saveDialog_->set_default_response(Gtk::RESPONSE_ACCEPT);
     saveDialog_->set_do_overwrite_confirmation(true);
     // Downloads, else home: never wherever the program happened to start.
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/filechoosernative.h>
 #include <gtkmm/label.h>
 
 #include <cstddef>
@@ -16,6 +16,7 @@ namespace quillhaven::ui {
 class AttachmentList : public Gtk::Box {
 public:
     explicit AttachmentList(InboxModel& model);
+    ~AttachmentList() override;
 
     // Builds the buttons for the message of `row`; hidden when it has no attachments.
     void rebuild(const InboxRow& row);
@@ -30,7 +31,8 @@ private:
     Gtk::Box buttons_;
     Gtk::Label error_;
     Gtk::Label notice_;
-    std::unique_ptr<Gtk::FileChooserDialog> saveDialog_;
+    // The desktop's own dialog (through the portal where there is one).
+    Glib::RefPtr<Gtk::FileChooserNative> saveDialog_;
 };
 
 }  // namespace quillhaven::ui

@@ -220,6 +220,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
 ComposeDialog::~ComposeDialog() {
     changed_.disconnect();
     sent_.disconnect();
+    if (chooser_) chooser_->hide();
 }
 
 void ComposeDialog::open() {
@@ -403,16 +404,14 @@ void ComposeDialog::onSubmit() {
 
 void ComposeDialog::chooseFiles() {
     if (!chooser_) {
-        chooser_ = std::make_unique<Gtk::FileChooserDialog>(*this, "Choose attachments", Gtk::FILE_CHOOSER_ACTION_OPEN);
+        chooser_ = Gtk::FileChooserNative::create("Choose attachments", *this, Gtk::FILE_CHOOSER_ACTION_OPEN, "_Open",
+                                                  "_Cancel");
         chooser_->set_select_multiple(true);
         chooser_->set_local_only(true);
         chooser_->set_modal(true);
-        chooser_->add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-        chooser_->add_button("_Open", Gtk::RESPONSE_ACCEPT);
-        chooser_->set_default_response(Gtk::RESPONSE_ACCEPT);
         chooser_->signal_response().connect(sigc::mem_fun(*this, &ComposeDialog::onFilesChosen));
     }
-    chooser_->present();
+    chooser_->show();
 }
 
 void ComposeDialog::onFilesChosen(int responseId) {

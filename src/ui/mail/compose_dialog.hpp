@@ -5,7 +5,7 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/expander.h>
-#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/filechoosernative.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -74,7 +74,7 @@ private:
 
     Gtk::Button chooseFiles_;
     Gtk::Box attachmentList_;
-    std::unique_ptr<Gtk::FileChooserDialog> chooser_;
+    Glib::RefPtr<Gtk::FileChooserNative> chooser_;  // the desktop's own dialog
 
     Gtk::Label* error_ = nullptr;
     Gtk::Button send_;
