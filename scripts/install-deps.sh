@@ -31,8 +31,10 @@ packages=(
   librsvg2-bin
   # spell-checking of message bodies, English and Swahili dictionaries
   libgspell-1-dev hunspell-en-us hunspell-sw
-  # the libFuzzer targets (bench/fuzz.sh)
-  clang libfuzzer-14-dev
+  # the libFuzzer targets (bench/fuzz.sh), with clang's sanitizer runtimes
+  clang libfuzzer-14-dev libclang-rt-14-dev
+  # the SMTP client the sandbox tests send with
+  curl
 )
 
 missing=()
