@@ -76,7 +76,7 @@ namespace {
 class Playback {
 public:
     explicit Playback(int rate) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), 1};
         // A short buffer, so that a stopped reading falls silent at once.
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<uint32_t>(-1);
@@ -85,7 +85,7 @@ public:
         buffer.minreq = static_cast<uint32_t>(-1);
         buffer.fragsize = static_cast<uint32_t>(-1);
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "Quillhaven", PA_STREAM_PLAYBACK, nullptr, "Read reply aloud", &spec, nullptr,
+        stream_ = pa_simple_new(nullptr, "Quillhaven", PA_STREAM_PLAYBACK, nullptr, "Read reply aloud", &format, nullptr,
                                 &buffer, &error);
         if (!stream_) throw ShownError(speech::kNoAudioOutputText);
     }

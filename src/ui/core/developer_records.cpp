@@ -1,8 +1,7 @@
 #include "ui/core/developer_records.hpp"
 
-#include <glib.h>
-
 #include "ui/core/json_read.hpp"
+#include "ui/core/money.hpp"
 #include "ui/core/records.hpp"
 
 namespace quillhaven {
@@ -99,18 +98,6 @@ SmsDelivery SmsDelivery::fromJson(const nlohmann::json& j) {
     return d;
 }
 
-std::string developerDateTime(const std::string& iso) {
-    GDateTime* at = g_date_time_new_from_iso8601(iso.c_str(), nullptr);
-    if (!at) return iso;
-    GDateTime* local = g_date_time_to_local(at);
-    g_date_time_unref(at);
-    if (!local) return iso;
-    gchar* text = g_date_time_format(local, "%c");
-    g_date_time_unref(local);
-    if (!text) return iso;
-    std::string out = text;
-    g_free(text);
-    return out;
-}
+std::string developerDateTime(const std::string& iso) { return localTime(iso, "%c"); }
 
 }  // namespace quillhaven

@@ -69,13 +69,15 @@ std::optional<long long> parseAmount(std::string_view text) {
     return value;
 }
 
-std::string localDate(const std::string& iso) {
+std::string localDate(const std::string& iso) { return localTime(iso, "%x"); }
+
+std::string localTime(const std::string& iso, const char* pattern) {
     GDateTime* at = g_date_time_new_from_iso8601(iso.c_str(), nullptr);
     if (!at) return iso;
     GDateTime* local = g_date_time_to_local(at);
     g_date_time_unref(at);
     if (!local) return iso;
-    gchar* text = g_date_time_format(local, "%x");
+    gchar* text = g_date_time_format(local, pattern);
     g_date_time_unref(local);
     if (!text) return iso;
     std::string out = text;

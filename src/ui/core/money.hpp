@@ -24,5 +24,8 @@ std::optional<long long> parseAmount(std::string_view text);
 // The local date alone of an ISO 8601 time, in the locale's format; the text itself when it is
 // not a time.
 std::string localDate(const std::string& iso);
+// An ISO 8601 time in the local zone, formatted with a g_date_time_format pattern; the text as
+// given when it cannot be read.
+std::string localTime(const std::string& iso, const char* pattern);
 
 }  // namespace quillhaven
