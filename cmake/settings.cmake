@@ -32,4 +32,5 @@ if(NOT QUILLHAVEN_AGENT_ENDPOINT STREQUAL "")
   quillhaven_check_secure_url(QUILLHAVEN_AGENT_ENDPOINT "${QUILLHAVEN_AGENT_ENDPOINT}")
 endif()
 
+include(GNUInstallDirs)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.hpp.in ${CMAKE_BINARY_DIR}/generated/quillhaven/settings.hpp @ONLY)

@@ -8,6 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache libglib2.0-dev-bin
   libgtkmm-3.0-dev libsoup-3.0-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libc-ares-dev
+  # the Swahili catalogue is checked and compiled with gettext's tools; the Swahili test makes its
+  # own sw_TZ.UTF-8 locale from the locales package's sources
+  gettext locales
   # the stand-in's sandbox SMTP catcher reads MIME mail
   libgmime-3.0-dev
   # DNS answers for the demo and the tests of domain checks

@@ -10,7 +10,9 @@ dir="$here/build"
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$here/build-asan"
-  extra=(-DQUILLHAVEN_SANITIZE=ON -DQUILLHAVEN_BENCH=OFF)
+  # -O1, as the sanitizers recommend: quicker to build, and reports keep their frames.
+  extra=(-DQUILLHAVEN_SANITIZE=ON -DQUILLHAVEN_BENCH=OFF
+         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi

@@ -20,6 +20,7 @@
 #include "ui/common/theme_css.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/events.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/login_autostart.hpp"
@@ -54,6 +55,8 @@ int runApplication(const StartOptions& options) {
     // The two host facilities come first: desktop notifications, then the per-user store.
     auto notifier = std::make_unique<Notifier>();
     auto store = std::make_unique<KeyValueStore>(KeyValueStore::defaultPath());
+    // The interface language (a stored choice, else the locale) before any text is made.
+    setUpTranslations(*store);
     // The session tokens go to the desktop's keyring where there is one.
     auto sessions = std::make_unique<SessionStore>(*store, settings::kAppId);
 

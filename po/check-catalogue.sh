@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Extracts every text the client marks for translation into <pot> and fails when po/sw.po lacks
+# one, leaves one untranslated or fuzzy, or does not compile.
+#   po/check-catalogue.sh [pot]     (default: a temporary file)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+pot="${1:-$(mktemp --suffix=.pot)}"
+cd "$here"
+git_files() { find src -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort; }
+xgettext --from-code=UTF-8 --language=C++ --package-name=quillhaven --output="$pot" \
+  --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2 --keyword=ngettext_:1,2 \
+  --add-comments=TRANSLATORS: --sort-by-file $(git_files)
+status=0
+msgfmt --check --output-file=/dev/null po/sw.po || status=1
+if ! msgcmp po/sw.po "$pot" 2>/tmp/msgcmp.$$; then
+  echo "po/sw.po lacks texts the client shows (run po/update-catalogue.sh, then translate them):" >&2
+  grep -v "^msgcmp:" /tmp/msgcmp.$$ | head -40 >&2 || true
+  cat /tmp/msgcmp.$$ | grep "^msgcmp:" | tail -1 >&2 || true
+  status=1
+fi
+rm -f /tmp/msgcmp.$$
+fuzzy="$(msgattrib --only-fuzzy --no-obsolete po/sw.po | grep -c '^msgid ' || true)"
+untranslated="$(msgattrib --untranslated --no-obsolete po/sw.po | grep -c '^msgid ' || true)"
+if [ "$fuzzy" != 0 ] || [ "$untranslated" != 0 ]; then
+  echo "po/sw.po has $fuzzy fuzzy and $untranslated untranslated entries (msgattrib --only-fuzzy / --untranslated po/sw.po)" >&2
+  status=1
+fi
+exit "$status"
