@@ -8,7 +8,7 @@ pot="${1:-$(mktemp --suffix=.pot)}"
 cd "$here"
 git_files() { find src -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort; }
 xgettext --from-code=UTF-8 --language=C++ --package-name=quillhaven --output="$pot" \
-  --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2 --keyword=ngettext_:1,2 \
+  --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2 --keyword=ngettext_:1,2 --keyword=NP_:1,2 \
   --add-comments=TRANSLATORS: --sort-by-file $(git_files)
 status=0
 msgfmt --check --output-file=/dev/null po/sw.po || status=1

@@ -6,6 +6,8 @@
 #endif
 
 #include <memory>
+
+#include "ui/core/i18n.hpp"
 #include <vector>
 
 namespace quillhaven::host {
@@ -68,15 +70,25 @@ void openMainWindow(Gtk::Application& app) {
 
 const std::vector<KeyBinding>& keyBindings() {
     // Ctrl+B (Cmd+B on keyboards that have it) toggles the sidebar as well as F9.
+    // Keys without Ctrl or Alt never fire while the focus is in a text field (the main window
+    // gives such keys to the field first).
     static const std::vector<KeyBinding> bindings = {
-        {"Mail", "Compose email", "win.compose", {"<Primary>n"}},
-        {"Mail", "Search inbox", "win.search", {"<Primary>f"}},
-        {"Mail", "Refresh notifications", "win.refresh", {"F5", "<Primary>r"}},
-        {"Window", "Toggle sidebar", "win.toggle-sidebar", {"F9", "<Primary>b", "<Meta>b", "<Super>b"}},
-        {"Window", "Go back", nullptr, {"<Alt>Left"}},
-        {"Window", "Go forward", nullptr, {"<Alt>Right"}},
-        {"Window", "Keyboard shortcuts", "win.show-help-overlay", {"<Primary>question"}},
-        {"Window", "Quit Quillhaven", "app.quit", {"<Primary>q"}},
+        {N_("Mail"), N_("Compose email"), "win.compose", {"<Primary>n", "c"}},
+        {N_("Mail"), N_("Search inbox"), "win.search", {"<Primary>f", "slash"}},
+        {N_("Mail"), N_("Next message"), "win.next-message", {"j"}},
+        {N_("Mail"), N_("Previous message"), "win.previous-message", {"k"}},
+        {N_("Mail"), N_("Move through messages"), nullptr, {"Down", "Up"}},
+        {N_("Mail"), N_("Open the focused message"), "win.open-message", {"o"}},
+        {N_("Mail"), N_("Reply to the open message"), "win.focus-reply", {"r"}},
+        {N_("Mail"), N_("Show unread only"), "win.unread-only", {"u"}},
+        {N_("Mail"), N_("Leave the text field"), nullptr, {"Escape"}},
+        {N_("Mail"), N_("Refresh notifications"), "win.refresh", {"F5", "<Primary>r"}},
+        {N_("Window"), N_("Go to a screen, address or action"), "win.command-palette", {"<Primary>k"}},
+        {N_("Window"), N_("Toggle sidebar"), "win.toggle-sidebar", {"F9", "<Primary>b", "<Meta>b", "<Super>b"}},
+        {N_("Window"), N_("Go back"), nullptr, {"<Alt>Left"}},
+        {N_("Window"), N_("Go forward"), nullptr, {"<Alt>Right"}},
+        {N_("Window"), N_("Keyboard shortcuts"), "win.show-help-overlay", {"<Primary>question"}},
+        {N_("Window"), N_("Quit Quillhaven"), "app.quit", {"<Primary>q"}},
     };
     return bindings;
 }

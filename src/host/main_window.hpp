@@ -9,8 +9,12 @@
 
 #include "ui/core/app_context.hpp"
 
+namespace quillhaven {
+struct PaletteEntry;
+}
 namespace quillhaven::ui {
 class FrameView;
+class PaletteWindow;
 }
 
 namespace quillhaven::host {
@@ -33,6 +37,10 @@ private:
     void showCurrentRoute();
     void showShortcuts();
     bool onKeyPress(GdkEventKey* event);
+    void showPalette();
+    void runPaletteEntry(const PaletteEntry& entry);
+    // Escape in a text field: the screen's own "win.leave-field" when it has one, else the main area.
+    void leaveField();
 
     AppContext& context_;
     ScreenFactory factory_;
@@ -41,6 +49,7 @@ private:
     std::string screenPath_;  // the route path `screen_` was built for
     std::unique_ptr<ui::FrameView> frame_;
     Gtk::Window* shortcuts_ = nullptr;  // made when first asked for; GTK's
+    std::unique_ptr<ui::PaletteWindow> palette_;  // made when first asked for
     sigc::connection routeChanged_;
 };
 

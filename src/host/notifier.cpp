@@ -1,5 +1,7 @@
 #include "host/notifier.hpp"
 
+#include "ui/core/i18n.hpp"
+
 #include <giomm.h>
 #include <glibmm.h>
 
@@ -18,7 +20,8 @@ constexpr const char* kDefaultAction = "default";
 // The button servers that advertise "actions" show beside the notification; it does what a
 // click on the notification does.
 constexpr const char* kOpenAction = "open";
-constexpr const char* kOpenLabel = "Open";
+// TRANSLATORS: the button of a new-mail notification that opens the message.
+constexpr const char* kOpenLabel = N_("Open");
 
 // D-Bus strings must be UTF-8; text from the network is not trusted to be.
 Glib::ustring validUtf8(const std::string& text) {
@@ -177,8 +180,8 @@ void Notifier::State::askCapabilities(std::function<void()> next) {
 
 void Notifier::State::notify(const Glib::ustring& title, const Glib::ustring& body, const std::string& key) {
     std::vector<Glib::ustring> actions;
-    if (!key.empty()) actions = {kDefaultAction, kOpenLabel};
-    if (!key.empty() && actionButtons) actions.insert(actions.end(), {kOpenAction, kOpenLabel});
+    if (!key.empty()) actions = {kDefaultAction, _(kOpenLabel)};
+    if (!key.empty() && actionButtons) actions.insert(actions.end(), {kOpenAction, _(kOpenLabel)});
     std::map<Glib::ustring, Glib::VariantBase> hints{
         {"sound-name", Glib::Variant<Glib::ustring>::create("default")},
     };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/commands.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::host {
 
@@ -25,13 +26,13 @@ Gtk::ShortcutsWindow* makeShortcutsWindow() {
         if (!group || groupTitle != binding.group) {
             groupTitle = binding.group;
             group = Gtk::make_managed<Gtk::ShortcutsGroup>();
-            group->property_title() = groupTitle;
+            group->property_title() = _(binding.group);
             section->add(*group);
         }
         std::string keys;
         for (const Glib::ustring& accelerator : binding.accelerators) keys += (keys.empty() ? "" : " ") + accelerator;
         auto* shortcut = Gtk::make_managed<Gtk::ShortcutsShortcut>();
-        shortcut->property_title() = binding.title;
+        shortcut->property_title() = _(binding.title);
         shortcut->property_accelerator() = keys;
         group->add(*shortcut);
     }

@@ -1,5 +1,7 @@
 #include "host/tray.hpp"
 
+#include "ui/core/i18n.hpp"
+
 #include <dlfcn.h>
 #include <glib-object.h>
 #include <gtkmm.h>
@@ -58,8 +60,8 @@ struct TrayItem {
     const char* label;
 };
 constexpr TrayItem kTrayItems[] = {
-    {"open", "Open Quillhaven"},
-    {"quit", "Quit Quillhaven"},
+    {"open", N_("Open Quillhaven")},
+    {"quit", N_("Quit Quillhaven")},
 };
 
 }  // namespace
@@ -70,7 +72,7 @@ std::unique_ptr<Tray> Tray::create(const std::string& appId, MenuHandler handler
     std::unique_ptr<Tray> tray(new Tray);
     tray->menu_ = std::make_unique<Gtk::Menu>();
     for (const auto& trayItem : kTrayItems) {
-        auto* item = Gtk::make_managed<Gtk::MenuItem>(trayItem.label);
+        auto* item = Gtk::make_managed<Gtk::MenuItem>(_(trayItem.label));
         item->signal_activate().connect([handler, id = std::string(trayItem.id)] { handler(id); });
         tray->menu_->append(*item);
     }

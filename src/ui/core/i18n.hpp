@@ -16,10 +16,20 @@
 #include <string_view>
 
 #define ngettext_(singular, plural, n) g_dngettext(GETTEXT_PACKAGE, singular, plural, n)
+// Marks a singular/plural pair kept for later; pluralText() translates it for a number.
+#define NP_(singular, plural) (::quillhaven::PluralText{singular, plural})
 
 namespace quillhaven {
 
 class KeyValueStore;
+
+struct PluralText {
+    const char* singular;
+    const char* plural;
+};
+inline const char* pluralText(PluralText text, long long n) {
+    return ngettext_(text.singular, text.plural, static_cast<unsigned long>(n < 0 ? -n : n));
+}
 
 // A translated text with its values put in: each %1 … %9 becomes the value at that position, so a
 // translation may reorder them. fill(_("Page %1 of %2"), {page, pages})

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/json_read.hpp"
 #include "ui/core/shown_text.hpp"
 
@@ -61,10 +62,6 @@ std::string firstBody(const InboundMessage& m) {
     if (m.text_body && !m.text_body->empty()) return *m.text_body;
     if (m.html_body && !m.html_body->empty()) return *m.html_body;
     return {};
-}
-
-std::string plural(long long n, const char* unit) {
-    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -132,7 +129,7 @@ std::string notificationPreview(const InboundMessage& message, const std::string
     cutUtf8(body, kScanBytes);
     std::string preview = collapseWhitespace(withoutBidiControls(replaceTags(body)));
     cutUtf8(preview, kPreviewBytes);
-    return preview.empty() ? "Received at " + address : preview;
+    return preview.empty() ? fill(_("Received at %1"), {address}) : preview;
 }
 
 std::optional<std::chrono::system_clock::time_point> parseTimestamp(const std::string& iso) {
@@ -151,36 +148,35 @@ std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chro
     const double seconds = std::abs(std::chrono::duration<double>(now - then).count());
     const auto minutes = static_cast<long long>(std::llround(seconds / 60.0));
     constexpr long long kDay = 1440, kMonth = 43200;
-    std::string words;
-    if (minutes < 1) {
-        words = "less than a minute";
-    } else if (minutes < 45) {
-        words = plural(minutes, "minute");
-    } else if (minutes < 90) {
-        words = "about 1 hour";
-    } else if (minutes < kDay) {
-        words = "about " + plural(std::llround(minutes / 60.0), "hour");
-    } else if (minutes < 2520) {
-        words = "1 day";
-    } else if (minutes < kMonth) {
-        words = plural(std::llround(double(minutes) / kDay), "day");
-    } else if (minutes < 2 * kMonth) {
-        words = "about " + plural(std::llround(double(minutes) / kMonth), "month");
-    } else {
-        const long long months = minutes / kMonth;
-        if (months < 12) {
-            words = plural(std::llround(double(minutes) / kMonth), "month");
-        } else {
-            const long long years = months / 12, rest = months % 12;
-            if (rest < 3)
-                words = "about " + plural(years, "year");
-            else if (rest < 9)
-                words = "over " + plural(years, "year");
-            else
-                words = "almost " + plural(years + 1, "year");
-        }
-    }
-    return past ? words + " ago" : "in " + words;
+    // Whole phrases, past and future apart: in Swahili the word for "ago" agrees with the unit.
+    const auto phrase = [past](PluralText pastText, PluralText futureText, long long n) {
+        return fill(pluralText(past ? pastText : futureText, n), {std::to_string(n)});
+    };
+    if (minutes < 1) return past ? _("less than a minute ago") : _("in less than a minute");
+    if (minutes < 45)
+        return phrase(NP_("%1 minute ago", "%1 minutes ago"), NP_("in %1 minute", "in %1 minutes"), minutes);
+    const auto aboutHours = [&](long long n) {
+        return phrase(NP_("about %1 hour ago", "about %1 hours ago"), NP_("in about %1 hour", "in about %1 hours"), n);
+    };
+    if (minutes < 90) return aboutHours(1);
+    if (minutes < kDay) return aboutHours(std::llround(minutes / 60.0));
+    const auto days = [&](long long n) {
+        return phrase(NP_("%1 day ago", "%1 days ago"), NP_("in %1 day", "in %1 days"), n);
+    };
+    if (minutes < 2520) return days(1);
+    if (minutes < kMonth) return days(std::llround(double(minutes) / kDay));
+    const long long roundMonths = std::llround(double(minutes) / kMonth);
+    if (minutes < 2 * kMonth)
+        return phrase(NP_("about %1 month ago", "about %1 months ago"), NP_("in about %1 month", "in about %1 months"), roundMonths);
+    const long long months = minutes / kMonth;
+    if (months < 12)
+        return phrase(NP_("%1 month ago", "%1 months ago"), NP_("in %1 month", "in %1 months"), roundMonths);
+    const long long years = months / 12, rest = months % 12;
+    if (rest < 3)
+        return phrase(NP_("about %1 year ago", "about %1 years ago"), NP_("in about %1 year", "in about %1 years"), years);
+    if (rest < 9)
+        return phrase(NP_("over %1 year ago", "over %1 years ago"), NP_("in over %1 year", "in over %1 years"), years);
+    return phrase(NP_("almost %1 year ago", "almost %1 years ago"), NP_("in almost %1 year", "in almost %1 years"), years + 1);
 }
 
 }  // namespace quillhaven

@@ -5,6 +5,8 @@
 #include <climits>
 #include <clocale>
 
+#include "ui/core/i18n.hpp"
+
 namespace quillhaven {
 
 std::string groupDigits(long long value, std::string_view separator, std::string_view grouping) {
@@ -30,6 +32,8 @@ std::string groupDigits(long long value, std::string_view separator, std::string
 }
 
 std::string localeGrouped(long long value) {
+    // Swahili as Tanzania writes it: 12,500.
+    if (activeLanguage() == "sw") return groupDigits(value, ",", "\3");
     const std::lconv* conventions = std::localeconv();
     const char* separator = conventions && conventions->thousands_sep ? conventions->thousands_sep : "";
     const char* grouping = conventions && conventions->grouping ? conventions->grouping : "";
@@ -71,18 +75,86 @@ std::optional<long long> parseAmount(std::string_view text) {
 
 std::string localDate(const std::string& iso) { return localTime(iso, "%x"); }
 
+namespace {
+
+constexpr const char* kSwahiliMonths[] = {"Januari", "Februari", "Machi",    "Aprili",  "Mei",      "Juni",
+                                          "Julai",   "Agosti",   "Septemba", "Oktoba",  "Novemba",  "Desemba"};
+constexpr const char* kSwahiliMonthsShort[] = {"Jan", "Feb", "Mac", "Apr", "Mei", "Jun",
+                                               "Jul", "Ago", "Sep", "Okt", "Nov", "Des"};
+// Monday first, as g_date_time_get_day_of_week counts (1 = Monday).
+constexpr const char* kSwahiliDays[] = {"Jumatatu", "Jumanne", "Jumatano", "Alhamisi",
+                                        "Ijumaa",   "Jumamosi", "Jumapili"};
+
+// The pattern with the names and the locale's composite formats spelt out in Swahili, so that
+// g_date_time_format only has numbers left to fill in. Times are on the 24-hour clock.
+std::string swahiliPattern(GDateTime* at, std::string_view pattern) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        std::size_t j = i + 1;
+        std::string flags;
+        while (j < pattern.size() && std::string_view("-_0^#").find(pattern[j]) != std::string_view::npos)
+            flags += pattern[j++];
+        if (j >= pattern.size()) {
+            out += pattern.substr(i);
+            break;
+        }
+        const int month = g_date_time_get_month(at) - 1;
+        const int day = g_date_time_get_day_of_week(at) - 1;
+        switch (pattern[j]) {
+            case 'B': out += kSwahiliMonths[month]; break;
+            case 'b':
+            case 'h': out += kSwahiliMonthsShort[month]; break;
+            case 'A':
+            case 'a': out += kSwahiliDays[day]; break;
+            case 'x':
+            case 'D': out += "%d/%m/%Y"; break;
+            case 'X':
+            case 'T': out += "%H:%M:%S"; break;
+            case 'r':
+            case 'R': out += "%H:%M"; break;
+            case 'c': out += swahiliPattern(at, "%A, %-d %B %Y %H:%M:%S"); break;
+            case 'p':
+            case 'P': break;
+            case 'I': out += "%H"; break;
+            case 'l': out += "%k"; break;
+            default: out += "%" + flags + pattern[j];
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string formatLocal(GDateTime* local, const char* pattern) {
+    if (!local) return {};
+    std::string swahili;
+    if (activeLanguage() == "sw") {
+        swahili = swahiliPattern(local, pattern);
+        pattern = swahili.c_str();
+    }
+    gchar* text = g_date_time_format(local, pattern);
+    if (!text) return {};
+    std::string out = text;
+    g_free(text);
+    // A trailing space left by a dropped AM/PM marker.
+    while (!out.empty() && out.back() == ' ' && !swahili.empty()) out.pop_back();
+    return out;
+}
+
 std::string localTime(const std::string& iso, const char* pattern) {
     GDateTime* at = g_date_time_new_from_iso8601(iso.c_str(), nullptr);
     if (!at) return iso;
     GDateTime* local = g_date_time_to_local(at);
     g_date_time_unref(at);
     if (!local) return iso;
-    gchar* text = g_date_time_format(local, pattern);
+    std::string out = formatLocal(local, pattern);
     g_date_time_unref(local);
-    if (!text) return iso;
-    std::string out = text;
-    g_free(text);
-    return out;
+    return out.empty() ? iso : out;
 }
 
 }  // namespace quillhaven

@@ -2,6 +2,8 @@
 // Shillings as people read and type them: the locale's digit grouping, and amounts typed with
 // grouping spaces or in other digit scripts.
 
+#include <glib.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +29,9 @@ std::string localDate(const std::string& iso);
 // An ISO 8601 time in the local zone, formatted with a g_date_time_format pattern; the text as
 // given when it cannot be read.
 std::string localTime(const std::string& iso, const char* pattern);
+// A local time formatted with a g_date_time_format pattern, in the interface language: in Swahili
+// the month and day names are Swahili and the locale's composite formats (%x, %X, %c) are
+// day/month/year on the 24-hour clock. Empty when it cannot be formatted.
+std::string formatLocal(GDateTime* local, const char* pattern);
 
 }  // namespace quillhaven

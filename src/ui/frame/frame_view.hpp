@@ -35,6 +35,8 @@ public:
     // What is on show, for tests.
     bool dockedSidebarShown() const;
     bool panelShown() const;
+    // Moves the keyboard focus to the main area, as the skip link does.
+    void skipToContent();
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -47,7 +49,6 @@ private:
     void render();
     void renderTheme();
     void updateSkipLink();
-    void skipToContent();
     bool onWindowKey(GdkEventKey* event);
 
     FrameModel model_;

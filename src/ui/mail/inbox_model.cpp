@@ -340,6 +340,7 @@ Task<void> InboxModel::postReply(std::int64_t messageId, std::string text) {
         statusText_ = kReplyAccepted;
     }
     changed();
+    if (sent && sameReader) replySent_.emit();
 }
 
 void InboxModel::saveAttachment(std::size_t index, const std::string& targetPath) {

@@ -159,6 +159,8 @@ public:
     sigc::signal<void()>& signalChanged() { return changed_; }
     // The compose dialog should open (cleared first): the compose event or ?compose=1.
     sigc::signal<void()>& signalComposeRequested() { return composeRequested_; }
+    // A reply to the message still open was accepted.
+    sigc::signal<void()>& signalReplySent() { return replySent_; }
 
 private:
     Task<void> initialLoad(std::int64_t queryAddress, std::int64_t queryMessage);
@@ -218,6 +220,7 @@ private:
 
     sigc::signal<void()> changed_;
     sigc::signal<void()> composeRequested_;
+    sigc::signal<void()> replySent_;
     Subscription openSubscription_;
     Subscription composeSubscription_;
     // Last: destroyed first, before the state their coroutines use. Address and page choices and

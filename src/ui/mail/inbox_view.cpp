@@ -42,6 +42,16 @@ InboxView::InboxView(AppContext& context)
     pack_start(heading_, Gtk::PACK_SHRINK);
     pack_start(toolbar_, Gtk::PACK_SHRINK);
     actions_.add("search", sigc::mem_fun(toolbar_, &InboxToolbar::focusSearch));
+    // The keyboard's Inbox: j/k through the messages, o opens, r replies, u unread only, and
+    // Escape from a field back to the list.
+    actions_.add("next-message", [this] { list_.step(1); });
+    actions_.add("previous-message", [this] { list_.step(-1); });
+    actions_.add("open-message", [this] { list_.openFocused(); });
+    actions_.add("focus-reply", [this] { reader_.focusReply(); });
+    actions_.add("unread-only", [this] { model_.setUnreadOnly(!model_.unreadOnly()); });
+    actions_.add("leave-field", [this] { list_.focusChosen(); });
+    // After a reply is sent the focus is back in the list, on the same message.
+    model_.signalReplySent().connect([this] { list_.focusChosen(); });
     status_.set_xalign(0);
     status_.set_line_wrap(true);
     addClass(status_, "qh-success");

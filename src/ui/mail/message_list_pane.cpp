@@ -1,5 +1,7 @@
 #include "ui/mail/message_list_pane.hpp"
 
+#include <algorithm>
+
 #include <gtkmm/image.h>
 
 #include "ui/common/widgets.hpp"
@@ -100,6 +102,49 @@ void MessageListPane::openRow(Gtk::ListBoxRow* row) {
     if (rendering_ || !row) return;
     auto* message = dynamic_cast<MessageRow*>(row);
     if (message && model_.selectedMessage() != message->id) model_.chooseMessage(message->id);
+}
+
+std::vector<Gtk::ListBoxRow*> MessageListPane::shownRows() {
+    std::vector<Gtk::ListBoxRow*> rows;
+    if (stack_.get_visible_child_name() != "list") return rows;
+    for (int i = 0; auto* row = list_.get_row_at_index(i); ++i)
+        if (row->get_visible()) rows.push_back(row);
+    return rows;
+}
+
+void MessageListPane::step(int delta) {
+    const std::vector<Gtk::ListBoxRow*> rows = shownRows();
+    if (rows.empty()) return;
+    auto* current = list_.get_selected_row();
+    auto at = std::find(rows.begin(), rows.end(), current);
+    Gtk::ListBoxRow* next = nullptr;
+    if (at == rows.end()) {
+        next = delta > 0 ? rows.front() : rows.back();
+    } else {
+        const auto index = std::clamp<std::ptrdiff_t>((at - rows.begin()) + delta, 0,
+                                                      static_cast<std::ptrdiff_t>(rows.size()) - 1);
+        next = rows[static_cast<std::size_t>(index)];
+    }
+    list_.select_row(*next);  // opens it
+    next->grab_focus();
+}
+
+void MessageListPane::openFocused() {
+    for (Gtk::ListBoxRow* row : shownRows())
+        if (row->has_focus()) {
+            list_.select_row(*row);
+            return;
+        }
+    if (auto* chosen = list_.get_selected_row()) openRow(chosen);
+}
+
+void MessageListPane::focusChosen() {
+    if (auto* chosen = list_.get_selected_row(); chosen && chosen->get_visible()) {
+        chosen->grab_focus();
+        return;
+    }
+    const std::vector<Gtk::ListBoxRow*> rows = shownRows();
+    if (!rows.empty()) rows.front()->grab_focus();
 }
 
 }  // namespace quillhaven::ui

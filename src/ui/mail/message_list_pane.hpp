@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "ui/mail/inbox_model.hpp"
 #include "ui/mail/message_row.hpp"
@@ -22,9 +23,18 @@ public:
 
     void render();
 
+    // The keyboard's way through the list: the next (+1) or previous (-1) shown message opens and
+    // takes the focus; from no chosen message, the first or the last.
+    void step(int delta);
+    // The message whose entry has the focus opens (as Enter does).
+    void openFocused();
+    // The focus goes to the chosen message's entry, else to the first shown one.
+    void focusChosen();
+
 private:
     void rebuildRows();
     void openRow(Gtk::ListBoxRow* row);
+    std::vector<Gtk::ListBoxRow*> shownRows();
 
     InboxModel& model_;
     bool rendering_ = false;

@@ -23,6 +23,8 @@ public:
 
     void render();
     void setBackShown(bool shown);
+    // The reply field of the open message takes the keyboard focus; false when none is shown.
+    bool focusReply() { return reply_.focusText(); }
 
 private:
     Gtk::Widget& buildHeader();

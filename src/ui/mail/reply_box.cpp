@@ -19,6 +19,16 @@ ReplyBox::ReplyBox(InboxModel& model) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), 
     text_.set_bottom_margin(6);
     enableSpellChecking(text_);
     text_.get_buffer()->signal_changed().connect(sigc::mem_fun(*this, &ReplyBox::onChanged));
+    // Ctrl+Enter sends, as in the compose dialogs of most mail clients.
+    text_.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+            if (mods != GDK_CONTROL_MASK || (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter))
+                return false;
+            model_.sendReply();
+            return true;
+        },
+        false);
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_min_content_height(90);
     scroller_.add(text_);
@@ -73,6 +83,12 @@ void ReplyBox::render(std::int64_t messageId) {
 void ReplyBox::onChanged() {
     placeholder_.set_visible(text_.get_buffer()->size() == 0);
     if (!rendering_) model_.setReplyText(text_.get_buffer()->get_text());
+}
+
+bool ReplyBox::focusText() {
+    if (!text_.is_visible() || !text_.is_sensitive() || !text_.get_mapped()) return false;
+    text_.grab_focus();
+    return true;
 }
 
 }  // namespace quillhaven::ui

@@ -20,6 +20,9 @@ class ReplyBox : public Gtk::Box {
 public:
     explicit ReplyBox(InboxModel& model);
 
+    // Puts the keyboard focus in the reply field, when it is on show.
+    bool focusText();
+
     // Shows the model's reply to `messageId`; a message other than the last one shown starts
     // from the model's text.
     void render(std::int64_t messageId);
