@@ -1,6 +1,7 @@
 #include "ui/automations/automations_model.hpp"
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/service/automations.hpp"
 #include "ui/service/call.hpp"
 
@@ -14,7 +15,10 @@ bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v
 
 const std::vector<std::pair<std::string, std::string>>& AutomationsModel::modes() {
     static const std::vector<std::pair<std::string, std::string>> list = {
-        {"off", "Off"}, {"draft", "Draft for review"}, {"auto", "Send automatically"}};
+        // TRANSLATORS: the reply agent's modes for a receiving address.
+        {"off", N_("Off")},
+        {"draft", N_("Draft for review")},
+        {"auto", N_("Send automatically")}};
     return list;
 }
 
@@ -40,7 +44,8 @@ void AutomationsModel::open() {
 }
 
 Task<void> AutomationsModel::runOpen() {
-    Outcome<service::AutomationLists> lists = co_await attempt(service::automationLists(context_.api), kLoadFailedText);
+    Outcome<service::AutomationLists> lists =
+        co_await attempt(service::automationLists(context_.api), _(kLoadFailedText));
     if (lists) {
         addresses_ = std::move(lists->addresses);
         domains_.clear();
@@ -67,7 +72,7 @@ void AutomationsModel::selectAddress(const std::string& id) {
 }
 
 Task<void> AutomationsModel::runConfig(std::int64_t addressId) {
-    Outcome<AgentConfig> got = co_await attempt(service::agentConfig(context_.api, addressId), kConfigFailedText);
+    Outcome<AgentConfig> got = co_await attempt(service::agentConfig(context_.api, addressId), _(kConfigFailedText));
     if (got)
         config_ = std::move(*got);
     else
@@ -136,11 +141,11 @@ void AutomationsModel::save() {
 
 Task<void> AutomationsModel::runSave(std::int64_t addressId, AgentConfig config) {
     Outcome<AgentConfig> saved =
-        co_await attempt(service::saveAgentConfig(context_.api, addressId, std::move(config)), kActionFailedText);
+        co_await attempt(service::saveAgentConfig(context_.api, addressId, std::move(config)), _(kActionFailedText));
     if (saved) {
         // The answer belongs on screen only while its address is still the selected one.
         if (selectedId() == addressId) config_ = std::move(*saved);
-        success_ = kSavedText;
+        success_ = _(kSavedText);
     } else {
         error_ = saved.error;
     }
@@ -160,10 +165,10 @@ void AutomationsModel::generate() {
 
 Task<void> AutomationsModel::runDraft(std::int64_t addressId, std::string subject, std::string text) {
     Outcome<std::string> drafted = co_await attempt(
-        service::agentDraft(context_.api, addressId, std::move(subject), std::move(text)), kActionFailedText);
+        service::agentDraft(context_.api, addressId, std::move(subject), std::move(text)), _(kActionFailedText));
     if (drafted) {
         if (selectedId() == addressId) draft_ = std::move(*drafted);
-        success_ = kDraftedText;
+        success_ = _(kDraftedText);
     } else {
         error_ = drafted.error;
     }

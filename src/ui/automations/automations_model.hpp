@@ -12,6 +12,7 @@
 
 #include "ui/core/agent_records.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/superseding.hpp"
 #include "ui/core/task.hpp"
@@ -20,13 +21,13 @@ namespace quillhaven {
 
 class AutomationsModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load automation settings.";
-    static constexpr const char* kConfigFailedText = "Could not load this address automation.";
-    static constexpr const char* kActionFailedText = "The request failed.";
-    static constexpr const char* kSavedText = "Automation settings saved.";
-    static constexpr const char* kDraftedText = "Reply draft generated.";
+    static constexpr const char* kLoadFailedText = N_("Could not load automation settings.");
+    static constexpr const char* kConfigFailedText = N_("Could not load this address automation.");
+    static constexpr const char* kActionFailedText = N_("The request failed.");
+    static constexpr const char* kSavedText = N_("Automation settings saved.");
+    static constexpr const char* kDraftedText = N_("Reply draft generated.");
 
-    // The modes in the order they are offered: value and label.
+    // The modes in the order they are offered: value and label (untranslated: shown through _()).
     static const std::vector<std::pair<std::string, std::string>>& modes();
 
     explicit AutomationsModel(AppContext& context);

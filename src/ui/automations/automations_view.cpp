@@ -6,6 +6,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -56,46 +57,47 @@ std::string bufferText(Gtk::TextView& view) { return view.get_buffer()->get_text
 AutomationsView::AutomationsView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      heading_("Automations", "Set how Quillhaven helps respond to messages received at your addresses."),
+      heading_(_("Automations"), _("Set how Quillhaven helps respond to messages received at your addresses.")),
       config_(Gtk::ORIENTATION_VERTICAL, 12),
-      save_("Save automation"),
-      generate_("Generate draft") {
+      save_(_("Save automation")),
+      generate_(_("Generate draft")) {
     installScreenStyles("automations.css");
     addClass(*this, "qh-automations");
     pack_start(heading_, Gtk::PACK_SHRINK);
 
     // The assistant's settings.
-    auto* assistant = card("starred-symbolic", "AI reply assistant",
-                           "Configure a reply mode and tone for each receiving address. Automatic mode can send "
-                           "replies without review.");
-    assistant->pack_start(*field("Receiving address", address_), Gtk::PACK_SHRINK);
+    auto* assistant = card("starred-symbolic", _("AI reply assistant"),
+                           _("Configure a reply mode and tone for each receiving address. Automatic mode can send "
+                             "replies without review."));
+    assistant->pack_start(*field(_("Receiving address"), address_), Gtk::PACK_SHRINK);
     auto* pickers = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     pickers->set_homogeneous(true);
-    for (const auto& [value, label] : AutomationsModel::modes()) mode_.append(value, label);
-    pickers->pack_start(*field("Reply mode", mode_), Gtk::PACK_EXPAND_WIDGET);
-    pickers->pack_start(*field("Verified sending domain", domain_), Gtk::PACK_EXPAND_WIDGET);
+    for (const auto& [value, label] : AutomationsModel::modes()) mode_.append(value, _(label.c_str()));
+    pickers->pack_start(*field(_("Reply mode"), mode_), Gtk::PACK_EXPAND_WIDGET);
+    pickers->pack_start(*field(_("Verified sending domain"), domain_), Gtk::PACK_EXPAND_WIDGET);
     config_.pack_start(*pickers, Gtk::PACK_SHRINK);
     identity_.set_placeholder_text("replies@kilimacoffee.co.tz");
     identity_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
-    config_.pack_start(*field("Reply identity (optional)", identity_), Gtk::PACK_SHRINK);
-    config_.pack_start(*field("Assistant instructions", persona_,
+    config_.pack_start(*field(_("Reply identity (optional)"), identity_), Gtk::PACK_SHRINK);
+    config_.pack_start(*field(_("Assistant instructions"), persona_,
                               textArea(persona_, personaHint_,
-                                       "Reply warmly and concisely. Avoid promising availability or pricing without "
-                                       "confirmation.",
+                                       _("Reply warmly and concisely. Avoid promising availability or pricing without "
+                                         "confirmation."),
                                        110)),
                        Gtk::PACK_SHRINK);
     auto* saveRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    saveRow->pack_start(*wrapped("Automatic mode sends generated replies. Review the instructions and sender carefully "
-                                 "before enabling it.",
-                                 "qh-muted"),
-                        Gtk::PACK_EXPAND_WIDGET);
+    saveRow->pack_start(
+        *wrapped(_("Automatic mode sends generated replies. Review the instructions and sender carefully "
+                   "before enabling it."),
+                 "qh-muted"),
+        Gtk::PACK_EXPAND_WIDGET);
     addClass(save_, "suggested-action");
     save_.set_valign(Gtk::ALIGN_CENTER);
     saveRow->pack_end(save_, Gtk::PACK_SHRINK);
     config_.pack_start(*saveRow, Gtk::PACK_SHRINK);
     config_.set_no_show_all(true);
     assistant->pack_start(config_, Gtk::PACK_SHRINK);
-    selectHint_.set_text("Select an address to configure its reply behavior.");
+    selectHint_.set_text(_("Select an address to configure its reply behavior."));
     selectHint_.set_xalign(0);
     addClass(selectHint_, "qh-muted");
     selectHint_.set_no_show_all(true);
@@ -103,13 +105,13 @@ AutomationsView::AutomationsView(AppContext& context)
     pack_start(*assistant, Gtk::PACK_SHRINK);
 
     // The trial draft.
-    auto* trial = card(nullptr, "Try a reply draft",
-                       "Generate a one-off draft through the Quillhaven agent API. This does not send email.");
-    subject_.set_placeholder_text("Original email subject");
-    setAccessible(subject_, "Original email subject");
+    auto* trial = card(nullptr, _("Try a reply draft"),
+                       _("Generate a one-off draft through the Quillhaven agent API. This does not send email."));
+    subject_.set_placeholder_text(_("Original email subject"));
+    setAccessible(subject_, _("Original email subject"));
     trial->pack_start(subject_, Gtk::PACK_SHRINK);
-    setAccessible(trialText_, "Paste the received message text");
-    trial->pack_start(*textArea(trialText_, trialHint_, "Paste the received message text", 140), Gtk::PACK_SHRINK);
+    setAccessible(trialText_, _("Paste the received message text"));
+    trial->pack_start(*textArea(trialText_, trialHint_, _("Paste the received message text"), 140), Gtk::PACK_SHRINK);
     generate_.set_image_from_icon_name("mail-send-symbolic", Gtk::ICON_SIZE_BUTTON);
     generate_.set_always_show_image(true);
     generate_.set_halign(Gtk::ALIGN_START);
@@ -121,7 +123,7 @@ AutomationsView::AutomationsView(AppContext& context)
     draft_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     draft_.set_max_width_chars(1);
     addClass(draft_, "qh-automations-draft");
-    setAccessible(draft_, "Reply draft");
+    setAccessible(draft_, _("Reply draft"));
     draft_.set_no_show_all(true);
     trial->pack_start(draft_, Gtk::PACK_SHRINK);
     pack_start(*trial, Gtk::PACK_SHRINK);
@@ -222,7 +224,7 @@ void AutomationsView::renderChoices() {
     if (sig != shownDomains_) {
         shownDomains_ = sig;
         domain_.remove_all();
-        domain_.append(kDefaultSender, "Use default sender");
+        domain_.append(kDefaultSender, _("Use default sender"));
         for (const auto& d : model_.domains()) domain_.append(std::to_string(d.id), d.domain);
     }
 }

@@ -3,11 +3,12 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
 AddressPicker::AddressPicker(DevelopersModel& model) : model_(model) {
-    setAccessible(*this, "Receiving address");
+    setAccessible(*this, _("Receiving address"));
     signal_changed().connect(sigc::track_obj(
         [this] {
             if (rendering_) return;

@@ -2,6 +2,7 @@
 
 #include <sigc++/adaptors/track_obj.h>
 
+#include "ui/core/i18n.hpp"
 #include "ui/developers/developer_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -14,26 +15,27 @@ ApiKeysTab::ApiKeysTab(DevelopersModel& model, std::shared_ptr<CopyMarks> marks)
       marks_(std::move(marks)),
       secret_(Gtk::ORIENTATION_VERTICAL, 0),
       rows_(Gtk::ORIENTATION_VERTICAL, 0) {
-    auto* create = card(nullptr, "Create an API key",
-                        "Use a key to authenticate server-side integrations. The secret is shown once after creation.");
+    auto* create =
+        card(nullptr, _("Create an API key"),
+             _("Use a key to authenticate server-side integrations. The secret is shown once after creation."));
     auto* form = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    name_.set_placeholder_text("Production integration");
+    name_.set_placeholder_text(_("Production integration"));
     name_.set_hexpand(true);
-    setAccessible(name_, "Key name");
+    setAccessible(name_, _("Key name"));
     form->pack_start(name_, Gtk::PACK_EXPAND_WIDGET);
-    for (const auto& choice : DevelopersModel::expiryChoices()) expiry_.append(choice.value, choice.label);
-    setAccessible(expiry_, "API key expiration");
+    for (const auto& choice : DevelopersModel::expiryChoices()) expiry_.append(choice.value, _(choice.label));
+    setAccessible(expiry_, _("API key expiration"));
     form->pack_start(expiry_, Gtk::PACK_SHRINK);
-    create_ = button("Create key", "dialog-password-symbolic");
+    create_ = button(_("Create key"), "dialog-password-symbolic");
     addClass(*create_, "suggested-action");
     form->pack_start(*create_, Gtk::PACK_SHRINK);
     create->pack_start(*form, Gtk::PACK_SHRINK);
     create->pack_start(secret_, Gtk::PACK_SHRINK);
     pack_start(*create, Gtk::PACK_SHRINK);
 
-    auto* list = card(nullptr, "Your API keys", "");
+    auto* list = card(nullptr, _("Your API keys"), "");
     list->pack_start(rows_, Gtk::PACK_SHRINK);
-    empty_.set_text("No API keys yet.");
+    empty_.set_text(_("No API keys yet."));
     empty_.set_xalign(0);
     addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
@@ -62,7 +64,7 @@ void ApiKeysTab::render() {
         shownSecret_ = model_.newKey();
         clear(secret_);
         if (!shownSecret_.empty()) {
-            secret_.pack_start(*secretBox("", shownSecret_, "Copy API key", marks_), Gtk::PACK_SHRINK);
+            secret_.pack_start(*secretBox("", shownSecret_, _("Copy API key"), marks_), Gtk::PACK_SHRINK);
             secret_.show_all();
         }
     }
@@ -82,7 +84,7 @@ void ApiKeysTab::render() {
             texts->pack_start(*text(key.name, "qh-dev-strong"), Gtk::PACK_SHRINK);
             texts->pack_start(*text(DevelopersModel::keyDetails(key), "qh-muted"), Gtk::PACK_SHRINK);
             row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            auto* revoke = button(key.revoked() ? "Revoked" : "Revoke", "user-trash-symbolic");
+            auto* revoke = button(key.revoked() ? _("Revoked") : _("Revoke"), "user-trash-symbolic");
             if (key.revoked()) {
                 revoke->set_sensitive(false);
             } else {

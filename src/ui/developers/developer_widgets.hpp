@@ -11,6 +11,7 @@
 
 #include "ui/common/copy_marks.hpp"
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui::devui {
 
@@ -27,7 +28,7 @@ Gtk::Button* button(const std::string& label, const char* icon = nullptr);
 Gtk::Box* field(const std::string& caption, Gtk::Widget& control);
 // A box holding a secret shown once, with its copy button.
 Gtk::Box* secretBox(const std::string& heading, const std::string& secret, const std::string& copyName,
-                    std::shared_ptr<CopyMarks> marks, const std::string& copyLabel = "Copy");
+                    std::shared_ptr<CopyMarks> marks, const std::string& copyLabel = _("Copy"));
 // Removes every child of `box`.
 void clear(Gtk::Box& box);
 // A dropped secret leaves the clipboard too, if it is still what the clipboard holds.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/money.hpp"
 #include "ui/core/router.hpp"
 #include "ui/service/call.hpp"
@@ -39,10 +40,10 @@ Task<void> storeInto(Task<T> task, T* out) {
 
 const std::vector<DevelopersModel::TabInfo>& DevelopersModel::tabs() {
     static const std::vector<TabInfo> list = {
-        {"keys", "API keys", "dialog-password-symbolic"},
-        {"webhooks", "Webhooks", "network-transmit-symbolic"},
-        {"sandbox", "Sandbox", "applications-engineering-symbolic"},
-        {"sms", "SMS alerts", "phone-symbolic"},
+        {"keys", N_("API keys"), "dialog-password-symbolic"},
+        {"webhooks", N_("Webhooks"), "network-transmit-symbolic"},
+        {"sandbox", N_("Sandbox"), "applications-engineering-symbolic"},
+        {"sms", N_("SMS alerts"), "phone-symbolic"},
     };
     return list;
 }
@@ -57,10 +58,10 @@ std::string DevelopersModel::tabOf(const Route& route) {
 
 const std::vector<DevelopersModel::ExpiryChoice>& DevelopersModel::expiryChoices() {
     static const std::vector<ExpiryChoice> list = {
-        {"30", "Expires in 30 days"},
-        {"90", "Expires in 90 days"},
-        {"365", "Expires in 1 year"},
-        {"", "Never expires"},
+        {"30", N_("Expires in 30 days")},
+        {"90", N_("Expires in 90 days")},
+        {"365", N_("Expires in 1 year")},
+        {"", N_("Never expires")},
     };
     return list;
 }
@@ -153,7 +154,7 @@ Task<void> DevelopersModel::load(std::string tab) {
             co_await loadAddressTab(tab);
         }
     } catch (const std::exception& e) {
-        failure = failureText(e, kLoadFailedText);
+        failure = failureText(e, _(kLoadFailedText));
     }
     if (!failure.empty()) error_ = failure;
     --busy_;
@@ -192,7 +193,7 @@ Task<void> DevelopersModel::act(Task<void> action, std::string successText) {
     error_.clear();
     success_.clear();
     changed();
-    Outcome<void> done = co_await attempt(std::move(action), kActionFailedText);
+    Outcome<void> done = co_await attempt(std::move(action), _(kActionFailedText));
     if (done)
         success_ = std::move(successText);
     else
@@ -233,7 +234,7 @@ void DevelopersModel::createKey() {
     std::optional<std::string> expiresAt;
     const std::string days = expiryChoices()[expiry_].value;
     if (!days.empty()) expiresAt = expiryTimestamp(g_get_real_time() / 1000, std::stoi(days));
-    scope_.spawn(act(runCreateKey(trimmed(keyName_), expiresAt), "API key created."));
+    scope_.spawn(act(runCreateKey(trimmed(keyName_), expiresAt), _("API key created.")));
 }
 
 Task<void> DevelopersModel::runCreateKey(std::string name, std::optional<std::string> expiresAt) {
@@ -246,19 +247,19 @@ Task<void> DevelopersModel::runCreateKey(std::string name, std::optional<std::st
 }
 
 std::string DevelopersModel::keyDetails(const ApiKey& key) {
-    std::string out = key.key_prefix + kDot + "Created " + localDate(key.created_at);
-    if (key.expires_at) out += std::string(kDot) + "Expires " + localDate(*key.expires_at);
-    if (key.last_used_at) out += std::string(kDot) + "Last used " + localDate(*key.last_used_at);
+    std::string out = key.key_prefix + kDot + fill(_("Created %1"), {localDate(key.created_at)});
+    if (key.expires_at) out += kDot + fill(_("Expires %1"), {localDate(*key.expires_at)});
+    if (key.last_used_at) out += kDot + fill(_("Last used %1"), {localDate(*key.last_used_at)});
     return out;
 }
 
 std::string DevelopersModel::revokeKeyQuestion(const ApiKey& key) {
-    return "Revoke the API key “" + key.name + "”? This cannot be undone.";
+    return fill(_("Revoke the API key “%1”? This cannot be undone."), {key.name});
 }
 
 void DevelopersModel::revokeKey(const std::string& id) {
     if (busy() || !signedIn()) return;
-    scope_.spawn(act(runRevokeKey(id), "API key revoked."));
+    scope_.spawn(act(runRevokeKey(id), _("API key revoked.")));
 }
 
 Task<void> DevelopersModel::runRevokeKey(std::string id) {
@@ -269,12 +270,13 @@ Task<void> DevelopersModel::runRevokeKey(std::string id) {
 // --- Sandbox ---
 
 std::string DevelopersModel::passwordStatus(const SandboxSmtpCredentials& smtp) {
-    return smtp.password_set ? "Configured" : "Not configured";
+    // TRANSLATORS: the state of the sandbox SMTP password.
+    return smtp.password_set ? _("Configured") : _("Not configured");
 }
 
 void DevelopersModel::regenerateSmtp() {
     if (busy()) return;
-    scope_.spawn(act(runRegenerate(), "Sandbox SMTP credentials regenerated."));
+    scope_.spawn(act(runRegenerate(), _("Sandbox SMTP credentials regenerated.")));
 }
 
 Task<void> DevelopersModel::runRegenerate() {
@@ -284,13 +286,15 @@ Task<void> DevelopersModel::runRegenerate() {
 }
 
 std::string DevelopersModel::credentialDetails(const SandboxCredential& credential) {
-    return "Scope " + (credential.scopes.empty() ? std::string("default") : credential.scopes) + kDot +
-           (credential.revoked ? "Revoked" : "Active");
+    // TRANSLATORS: %1 is the credential's scopes as the service names them (e.g. email:send), or "default".
+    return fill(_("Scope %1"),
+                {credential.scopes.empty() ? std::string(C_("credential scope", "default")) : credential.scopes}) +
+           kDot + (credential.revoked ? _("Revoked") : _("Active"));
 }
 
 void DevelopersModel::createCredential() {
     if (busy()) return;
-    scope_.spawn(act(runCreateCredential(), "Sandbox credential created."));
+    scope_.spawn(act(runCreateCredential(), _("Sandbox credential created.")));
 }
 
 Task<void> DevelopersModel::runCreateCredential() {
@@ -304,7 +308,7 @@ Task<void> DevelopersModel::runCreateCredential() {
 
 void DevelopersModel::revokeCredential(const std::string& id) {
     if (busy()) return;
-    scope_.spawn(act(runRevokeCredential(id), "Sandbox credential revoked."));
+    scope_.spawn(act(runRevokeCredential(id), _("Sandbox credential revoked.")));
 }
 
 Task<void> DevelopersModel::runRevokeCredential(std::string id) {
@@ -313,12 +317,13 @@ Task<void> DevelopersModel::runRevokeCredential(std::string id) {
 }
 
 std::string DevelopersModel::sandboxMessageLine(const SandboxMessage& message) {
-    return "From " + message.from_addr + " to " + message.to_addr + kDot + developerDateTime(message.received_at);
+    return fill(_("From %1 to %2"), {message.from_addr, message.to_addr}) + kDot +
+           developerDateTime(message.received_at);
 }
 
 void DevelopersModel::clearInbox() {
     if (busy()) return;
-    scope_.spawn(act(runClearInbox(), "Sandbox inbox cleared."));
+    scope_.spawn(act(runClearInbox(), _("Sandbox inbox cleared.")));
 }
 
 Task<void> DevelopersModel::runClearInbox() {
@@ -385,11 +390,12 @@ bool DevelopersModel::canAddWebhook() const {
 
 void DevelopersModel::addWebhook() {
     if (!canAddWebhook() || !signedIn()) return;
-    scope_.spawn(act(runAddWebhook(*addressId(), webhookUrl_, webhookSecret_), "Webhook added."));
+    scope_.spawn(act(runAddWebhook(*addressId(), webhookUrl_, webhookSecret_), _("Webhook added.")));
 }
 
 Task<void> DevelopersModel::runAddWebhook(std::int64_t addressId, std::string url, std::string secret) {
-    Outcome<void> sent = co_await attempt(service::addWebhook(context_.api, addressId, url, secret), kActionFailedText);
+    Outcome<void> sent =
+        co_await attempt(service::addWebhook(context_.api, addressId, url, secret), _(kActionFailedText));
     wipe(secret);
     if (!sent) throw ShownError(sent.error);
     webhookUrl_.clear();
@@ -400,7 +406,7 @@ Task<void> DevelopersModel::runAddWebhook(std::int64_t addressId, std::string ur
 
 void DevelopersModel::testWebhook(const std::string& id) {
     if (busy()) return;
-    scope_.spawn(act(runTestWebhook(id), "Webhook test sent."));
+    scope_.spawn(act(runTestWebhook(id), _("Webhook test sent.")));
 }
 
 Task<void> DevelopersModel::runTestWebhook(std::string id) {
@@ -410,7 +416,7 @@ Task<void> DevelopersModel::runTestWebhook(std::string id) {
 
 void DevelopersModel::removeWebhook(const std::string& id) {
     if (busy()) return;
-    scope_.spawn(act(runRemoveWebhook(id), "Webhook removed."));
+    scope_.spawn(act(runRemoveWebhook(id), _("Webhook removed.")));
 }
 
 Task<void> DevelopersModel::runRemoveWebhook(std::string id) {
@@ -421,7 +427,7 @@ Task<void> DevelopersModel::runRemoveWebhook(std::string id) {
 void DevelopersModel::viewDeliveries(const std::string& id) { scope_.spawn(runViewDeliveries(id)); }
 
 Task<void> DevelopersModel::runViewDeliveries(std::string id) {
-    auto got = co_await attempt(service::webhookDeliveries(context_.api, id), kActionFailedText);
+    auto got = co_await attempt(service::webhookDeliveries(context_.api, id), _(kActionFailedText));
     if (got)
         deliveries_[id] = std::move(*got);
     else
@@ -437,14 +443,14 @@ const std::vector<WebhookDelivery>* DevelopersModel::deliveries(const std::strin
 std::string DevelopersModel::deliveryLine(const WebhookDelivery& delivery) {
     std::string out = delivery.status + kDot + "HTTP " +
                       (delivery.status_code ? std::to_string(*delivery.status_code) : std::string("—")) + kDot +
-                      "attempt " + std::to_string(delivery.attempt);
+                      fill(_("attempt %1"), {std::to_string(delivery.attempt)});
     if (delivery.last_error && !delivery.last_error->empty()) out += kDot + *delivery.last_error;
     return out;
 }
 
 void DevelopersModel::trigger(std::int64_t messageId) {
     if (!canTrigger()) return;
-    scope_.spawn(act(runTrigger(messageId), "Webhook delivery queued."));
+    scope_.spawn(act(runTrigger(messageId), _("Webhook delivery queued.")));
 }
 
 Task<void> DevelopersModel::runTrigger(std::int64_t messageId) {
@@ -452,7 +458,7 @@ Task<void> DevelopersModel::runTrigger(std::int64_t messageId) {
 }
 
 std::string DevelopersModel::recentMessageLine(const InboundMessage& message) {
-    return "From " + message.from_addr + kDot + developerDateTime(message.received_at);
+    return fill(_("From %1"), {message.from_addr}) + kDot + developerDateTime(message.received_at);
 }
 
 void DevelopersModel::startVerify(const std::string& deliveryId) {
@@ -489,13 +495,13 @@ std::string DevelopersModel::verifyOutcome() const {
     if (!match) return {};
     switch (*match) {
         case SignatureMatch::Matches:
-            return "The signature matches this secret.";
+            return _("The signature matches this secret.");
         case SignatureMatch::DoesNotMatch:
-            return "The signature does not match this secret.";
+            return _("The signature does not match this secret.");
         case SignatureMatch::Unreadable:
             break;
     }
-    return "This delivery carries no signature that can be checked.";
+    return _("This delivery carries no signature that can be checked.");
 }
 
 // --- SMS alerts ---
@@ -519,12 +525,12 @@ bool DevelopersModel::canEnableSms() const {
 
 void DevelopersModel::enableSms() {
     if (!canEnableSms() || !signedIn()) return;
-    scope_.spawn(act(runEnableSms(*addressId(), phone_, larkline_), "SMS alert enabled."));
+    scope_.spawn(act(runEnableSms(*addressId(), phone_, larkline_), _("SMS alert enabled.")));
 }
 
 Task<void> DevelopersModel::runEnableSms(std::int64_t addressId, std::string phone, std::string key) {
     auto created =
-        co_await attempt(service::createSmsNotification(context_.api, addressId, phone, key), kActionFailedText);
+        co_await attempt(service::createSmsNotification(context_.api, addressId, phone, key), _(kActionFailedText));
     wipe(key);
     if (!created) throw ShownError(created.error);
     drop(newSmsKey_);
@@ -539,7 +545,7 @@ Task<void> DevelopersModel::runEnableSms(std::int64_t addressId, std::string pho
 void DevelopersModel::viewSmsDeliveries(const std::string& id) { scope_.spawn(runViewSmsDeliveries(id)); }
 
 Task<void> DevelopersModel::runViewSmsDeliveries(std::string id) {
-    auto got = co_await attempt(service::smsDeliveries(context_.api, id), kActionFailedText);
+    auto got = co_await attempt(service::smsDeliveries(context_.api, id), _(kActionFailedText));
     if (got)
         smsDeliveries_[id] = std::move(*got);
     else
@@ -553,14 +559,14 @@ const std::vector<SmsDelivery>* DevelopersModel::smsDeliveries(const std::string
 }
 
 std::string DevelopersModel::smsDeliveryLine(const SmsDelivery& delivery) {
-    std::string out = delivery.status + kDot + "attempt " + std::to_string(delivery.attempt);
+    std::string out = delivery.status + kDot + fill(_("attempt %1"), {std::to_string(delivery.attempt)});
     if (delivery.last_error && !delivery.last_error->empty()) out += kDot + *delivery.last_error;
     return out;
 }
 
 void DevelopersModel::revokeSms(const std::string& id) {
     if (busy()) return;
-    scope_.spawn(act(runRevokeSms(id), "SMS alert revoked."));
+    scope_.spawn(act(runRevokeSms(id), _("SMS alert revoked.")));
 }
 
 Task<void> DevelopersModel::runRevokeSms(std::string id) {

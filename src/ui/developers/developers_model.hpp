@@ -17,6 +17,7 @@
 
 #include "ui/core/app_context.hpp"
 #include "ui/core/developer_records.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/messages.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/router.hpp"
@@ -27,12 +28,12 @@ namespace quillhaven {
 
 class DevelopersModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load developer tools.";
-    static constexpr const char* kActionFailedText = "The request failed.";
+    static constexpr const char* kLoadFailedText = N_("Could not load developer tools.");
+    static constexpr const char* kActionFailedText = N_("The request failed.");
 
     struct TabInfo {
         const char* id;
-        const char* label;
+        const char* label;  // untranslated: shown through _()
         const char* icon;
     };
     static const std::vector<TabInfo>& tabs();
@@ -41,7 +42,7 @@ public:
 
     struct ExpiryChoice {
         const char* value;  // days, or "" for never
-        const char* label;
+        const char* label;  // untranslated: shown through _()
     };
     static const std::vector<ExpiryChoice>& expiryChoices();
     // `now` plus `days` days as "YYYY-MM-DDTHH:MM:SS.mmmZ"; `nowMs` is Unix milliseconds.
@@ -86,7 +87,7 @@ public:
     const std::optional<SandboxSmtpCredentials>& smtp() const { return smtp_; }
     static std::string passwordStatus(const SandboxSmtpCredentials& smtp);
     static constexpr const char* kRegenerateQuestion =
-        "Regenerating SMTP credentials will invalidate the current password. Continue?";
+        N_("Regenerating SMTP credentials will invalidate the current password. Continue?");
     void regenerateSmtp();
     const std::vector<SandboxCredential>& sandboxCredentials() const { return credentials_; }
     // "Scope <scopes or default> · Revoked|Active"

@@ -1,5 +1,6 @@
 #include "ui/developers/developers_view.hpp"
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/developers/developer_widgets.hpp"
 
@@ -9,7 +10,7 @@ namespace {
 
 std::vector<TabStrip::Tab> tabList() {
     std::vector<TabStrip::Tab> out;
-    for (const auto& t : DevelopersModel::tabs()) out.push_back({t.id, t.label, t.icon});
+    for (const auto& t : DevelopersModel::tabs()) out.push_back({t.id, _(t.label), t.icon});
     return out;
 }
 
@@ -19,8 +20,8 @@ DevelopersView::DevelopersView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
       marks_(std::make_shared<CopyMarks>()),
-      heading_("Developer tools",
-               "Connect Quillhaven to your applications, test integrations, and configure inbox alerts."),
+      heading_(_("Developer tools"),
+               _("Connect Quillhaven to your applications, test integrations, and configure inbox alerts.")),
       tabs_(context.router, "tab", tabList(), TabStrip::History::Replace),
       busyLine_(Gtk::ORIENTATION_HORIZONTAL, 8),
       keys_(model_, marks_),
@@ -30,16 +31,16 @@ DevelopersView::DevelopersView(AppContext& context)
     devui::installDeveloperStyles();
     addClass(*this, "qh-developers");
     pack_start(heading_, Gtk::PACK_SHRINK);
-    setAccessible(tabs_, "Developer tools", Atk::ROLE_PAGE_TAB_LIST);
+    setAccessible(tabs_, _("Developer tools"), Atk::ROLE_PAGE_TAB_LIST);
     tabs_.set_halign(Gtk::ALIGN_START);
     pack_start(tabs_, Gtk::PACK_SHRINK);
 
     busyLine_.pack_start(spinner_, Gtk::PACK_SHRINK);
-    auto* busyText = Gtk::make_managed<Gtk::Label>("Loading developer tools…");
+    auto* busyText = Gtk::make_managed<Gtk::Label>(_("Loading developer tools…"));
     addClass(*busyText, "qh-muted");
     busyLine_.pack_start(*busyText, Gtk::PACK_SHRINK);
     busyLine_.get_accessible()->set_role(Atk::ROLE_STATUSBAR);
-    busyLine_.get_accessible()->set_name("Loading developer tools…");
+    busyLine_.get_accessible()->set_name(_("Loading developer tools…"));
     busyLine_.set_no_show_all(true);
     spinner_.show();
     busyText->show();

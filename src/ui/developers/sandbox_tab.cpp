@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ui/common/copy_button.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/developers/developer_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -43,30 +44,31 @@ SandboxTab::SandboxTab(DevelopersModel& model, std::shared_ptr<CopyMarks> marks)
       credentials_(Gtk::ORIENTATION_VERTICAL, 8),
       messages_(Gtk::ORIENTATION_VERTICAL, 0),
       reader_(Gtk::ORIENTATION_VERTICAL, 8) {
-    auto* smtp = card("mail-send-symbolic", "SMTP sandbox",
-                      "Test integrations safely. Sandbox messages are isolated from real inboxes.");
+    auto* smtp = card("mail-send-symbolic", _("SMTP sandbox"),
+                      _("Test integrations safely. Sandbox messages are isolated from real inboxes."));
     smtp->pack_start(tiles_, Gtk::PACK_SHRINK);
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     actions->pack_start(passwordArea_, Gtk::PACK_SHRINK);
-    regenerate_ = button("Regenerate SMTP credentials", "view-refresh-symbolic");
+    regenerate_ = button(_("Regenerate SMTP credentials"), "view-refresh-symbolic");
     actions->pack_start(*regenerate_, Gtk::PACK_SHRINK);
     smtp->pack_start(*actions, Gtk::PACK_SHRINK);
     pack_start(*smtp, Gtk::PACK_SHRINK);
 
-    auto* scoped = card("dialog-password-symbolic", "Sandbox API credentials",
-                        "Issue and revoke scoped credentials for isolated test sending.");
-    createCredential_ = button("Create test credential");
+    auto* scoped = card("dialog-password-symbolic", _("Sandbox API credentials"),
+                        _("Issue and revoke scoped credentials for isolated test sending."));
+    createCredential_ = button(_("Create test credential"));
     createCredential_->set_halign(Gtk::ALIGN_START);
     scoped->pack_start(*createCredential_, Gtk::PACK_SHRINK);
     scoped->pack_start(newSecret_, Gtk::PACK_SHRINK);
     scoped->pack_start(credentials_, Gtk::PACK_SHRINK);
     pack_start(*scoped, Gtk::PACK_SHRINK);
 
-    clear_ = button("Clear inbox", "user-trash-symbolic");
-    auto* inbox = card("mail-inbox-symbolic", "Sandbox inbox", "Messages delivered to your sandbox address.", clear_);
+    clear_ = button(_("Clear inbox"), "user-trash-symbolic");
+    auto* inbox =
+        card("mail-inbox-symbolic", _("Sandbox inbox"), _("Messages delivered to your sandbox address."), clear_);
     inbox->pack_start(reader_, Gtk::PACK_SHRINK);
     inbox->pack_start(messages_, Gtk::PACK_SHRINK);
-    empty_.set_text("No sandbox messages received.");
+    empty_.set_text(_("No sandbox messages received."));
     empty_.set_xalign(0);
     addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
@@ -75,7 +77,7 @@ SandboxTab::SandboxTab(DevelopersModel& model, std::shared_ptr<CopyMarks> marks)
 
     regenerate_->signal_clicked().connect(sigc::track_obj(
         [this] {
-            confirm_.ask(*this, DevelopersModel::kRegenerateQuestion, [this](bool confirmed) {
+            confirm_.ask(*this, _(DevelopersModel::kRegenerateQuestion), [this](bool confirmed) {
                 if (confirmed) model_.regenerateSmtp();
             });
         },
@@ -114,12 +116,12 @@ void SandboxTab::renderSmtp() {
     grid->set_column_spacing(8);
     grid->set_column_homogeneous(true);
     std::vector<std::pair<std::string, std::string>> items = {
-        {"Host", smtp->host},
-        {"Port", std::to_string(smtp->port)},
-        {"Username", smtp->username},
-        {"Password status", DevelopersModel::passwordStatus(*smtp)},
+        {_("Host"), smtp->host},
+        {_("Port"), std::to_string(smtp->port)},
+        {_("Username"), smtp->username},
+        {_("Password status"), DevelopersModel::passwordStatus(*smtp)},
     };
-    if (smtp->password) items.emplace_back("Password", *smtp->password);
+    if (smtp->password) items.emplace_back(_("Password"), *smtp->password);
     for (std::size_t i = 0; i < items.size(); ++i)
         grid->attach(*tile(items[i].first, items[i].second), static_cast<int>(i % 2), static_cast<int>(i / 2));
     tiles_.pack_start(*grid, Gtk::PACK_SHRINK);
@@ -127,7 +129,7 @@ void SandboxTab::renderSmtp() {
     if (smtp->password) {
         auto* copy = Gtk::make_managed<CopyButton>(
             marks_, *smtp->password,
-            CopyButton::Options{"Copy new password", std::chrono::milliseconds(1500), "Copy new password"});
+            CopyButton::Options{_("Copy new password"), std::chrono::milliseconds(1500), _("Copy new password")});
         passwordArea_.pack_start(*copy, Gtk::PACK_SHRINK);
         passwordArea_.show_all();
     }
@@ -138,8 +140,8 @@ void SandboxTab::renderCredentials() {
         shownSecret_ = model_.newCredentialSecret();
         clear(newSecret_);
         if (!shownSecret_.empty()) {
-            newSecret_.pack_start(*secretBox("Client secret of " + model_.newCredentialId() + " — shown once",
-                                             shownSecret_, "Copy client secret", marks_),
+            newSecret_.pack_start(*secretBox(fill(_("Client secret of %1 — shown once"), {model_.newCredentialId()}),
+                                             shownSecret_, _("Copy client secret"), marks_),
                                   Gtk::PACK_SHRINK);
             newSecret_.show_all();
         }
@@ -157,14 +159,14 @@ void SandboxTab::renderCredentials() {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         addClass(*row, "qh-dev-row");
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        texts->pack_start(*text("Client " + c.client_id, "qh-dev-strong"), Gtk::PACK_SHRINK);
+        texts->pack_start(*text(fill(_("Client %1"), {c.client_id}), "qh-dev-strong"), Gtk::PACK_SHRINK);
         auto* secret = code(c.client_secret);
         addClass(*secret, "qh-dev-small");
         texts->pack_start(*secret, Gtk::PACK_SHRINK);
         texts->pack_start(*text(DevelopersModel::credentialDetails(c), "qh-muted"), Gtk::PACK_SHRINK);
         row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
         if (!c.revoked) {
-            auto* revoke = button("Revoke", "user-trash-symbolic");
+            auto* revoke = button(_("Revoke"), "user-trash-symbolic");
             revoke->signal_clicked().connect(
                 sigc::track_obj([this, id = c.id] { model_.revokeCredential(id); }, *this));
             row->pack_start(*revoke, Gtk::PACK_SHRINK);
@@ -187,7 +189,7 @@ void SandboxTab::renderMessages() {
         row->set_relief(Gtk::RELIEF_NONE);
         addClass(*row, "qh-dev-message");
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        const std::string subject = m.subject.empty() ? "(No subject)" : m.subject;
+        const std::string subject = m.subject.empty() ? _("(No subject)") : m.subject;
         texts->pack_start(*text(subject, "qh-dev-strong"), Gtk::PACK_SHRINK);
         texts->pack_start(*text(DevelopersModel::sandboxMessageLine(m), "qh-muted"), Gtk::PACK_SHRINK);
         auto* body = text(m.text_body);
@@ -196,7 +198,7 @@ void SandboxTab::renderMessages() {
         texts->pack_start(*body, Gtk::PACK_SHRINK);
         row->add(*texts);
         setAccessible(*row, subject);
-        row->set_tooltip_text("Open in the reader");
+        row->set_tooltip_text(_("Open in the reader"));
         row->signal_clicked().connect(sigc::track_obj([this, id = m.id] { model_.openSandboxMessage(id); }, *this));
         messages_.pack_start(*row, Gtk::PACK_SHRINK);
     }
@@ -214,29 +216,29 @@ void SandboxTab::renderReader() {
     auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     addClass(*panel, "qh-dev-reader");
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    const std::string subject = m->subject.empty() ? "(No subject)" : m->subject;
+    const std::string subject = m->subject.empty() ? _("(No subject)") : m->subject;
     auto* title = text(subject, "qh-card-title");
     setAccessible(*title, subject, Atk::ROLE_HEADING);
     head->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-    auto* close = button("Close message", "window-close-symbolic");
+    auto* close = button(_("Close message"), "window-close-symbolic");
     close->signal_clicked().connect(sigc::mem_fun(model_, &DevelopersModel::closeSandboxMessage));
     head->pack_start(*close, Gtk::PACK_SHRINK);
     panel->pack_start(*head, Gtk::PACK_SHRINK);
-    panel->pack_start(*text("From " + m->from_addr, "qh-muted"), Gtk::PACK_SHRINK);
-    panel->pack_start(*text("To " + m->to_addr, "qh-muted"), Gtk::PACK_SHRINK);
+    panel->pack_start(*text(fill(_("From %1"), {m->from_addr}), "qh-muted"), Gtk::PACK_SHRINK);
+    panel->pack_start(*text(fill(_("To %1"), {m->to_addr}), "qh-muted"), Gtk::PACK_SHRINK);
     panel->pack_start(*text(developerDateTime(m->received_at), "qh-muted"), Gtk::PACK_SHRINK);
     for (const auto& a : m->attachments)
-        panel->pack_start(*text("Attachment: " + a.filename + " (" + a.content_type + ", " + megabytes(a.size) + ")"),
+        panel->pack_start(*text(fill(_("Attachment: %1 (%2, %3)"), {a.filename, a.content_type, megabytes(a.size)})),
                           Gtk::PACK_SHRINK);
     if (m->has_html)
-        panel->pack_start(*text("This message also has an HTML part, which is not shown.", "qh-muted"),
+        panel->pack_start(*text(_("This message also has an HTML part, which is not shown."), "qh-muted"),
                           Gtk::PACK_SHRINK);
     auto* body = Gtk::make_managed<Gtk::TextView>();
     body->set_editable(false);
     body->set_cursor_visible(false);
     body->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     body->get_buffer()->set_text(m->text_body);
-    setAccessible(*body, "Message text");
+    setAccessible(*body, _("Message text"));
     panel->pack_start(*body, Gtk::PACK_SHRINK);
     reader_.pack_start(*panel, Gtk::PACK_SHRINK);
     reader_.show_all();

@@ -2,6 +2,7 @@
 
 #include <sigc++/adaptors/track_obj.h>
 
+#include "ui/core/i18n.hpp"
 #include "ui/developers/developer_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -15,32 +16,32 @@ SmsTab::SmsTab(DevelopersModel& model, std::shared_ptr<CopyMarks> marks)
       picker_(model),
       keyBox_(Gtk::ORIENTATION_VERTICAL, 0),
       rows_(Gtk::ORIENTATION_VERTICAL, 8) {
-    auto* setup = card("phone-symbolic", "SMS alerts for received email",
-                       "Forward new-message alerts to a phone using your Larkline API key. The key is encrypted by "
-                       "Quillhaven and shown only once.");
-    setup->pack_start(*field("Receiving address", picker_), Gtk::PACK_SHRINK);
+    auto* setup = card("phone-symbolic", _("SMS alerts for received email"),
+                       _("Forward new-message alerts to a phone using your Larkline API key. The key is encrypted by "
+                         "Quillhaven and shown only once."));
+    setup->pack_start(*field(_("Receiving address"), picker_), Gtk::PACK_SHRINK);
     auto* form = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     phone_.set_placeholder_text("+255…");
     phone_.set_input_purpose(Gtk::INPUT_PURPOSE_PHONE);
     phone_.set_hexpand(true);
-    setAccessible(phone_, "Phone number");
+    setAccessible(phone_, _("Phone number"));
     form->pack_start(phone_, Gtk::PACK_EXPAND_WIDGET);
-    key_.set_placeholder_text("Larkline API key");
+    key_.set_placeholder_text(_("Larkline API key"));
     key_.set_visibility(false);
     key_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
     key_.set_hexpand(true);
-    setAccessible(key_, "Larkline API key");
+    setAccessible(key_, _("Larkline API key"));
     form->pack_start(key_, Gtk::PACK_EXPAND_WIDGET);
-    enable_ = button("Enable SMS alert");
+    enable_ = button(_("Enable SMS alert"));
     addClass(*enable_, "suggested-action");
     form->pack_start(*enable_, Gtk::PACK_SHRINK);
     setup->pack_start(*form, Gtk::PACK_SHRINK);
     setup->pack_start(keyBox_, Gtk::PACK_SHRINK);
     pack_start(*setup, Gtk::PACK_SHRINK);
 
-    auto* list = card(nullptr, "Configured alerts", "");
+    auto* list = card(nullptr, _("Configured alerts"), "");
     list->pack_start(rows_, Gtk::PACK_SHRINK);
-    empty_.set_text("No SMS alerts configured for this address.");
+    empty_.set_text(_("No SMS alerts configured for this address."));
     empty_.set_xalign(0);
     addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
@@ -65,8 +66,9 @@ void SmsTab::render() {
         shownKey_ = model_.newSmsKey();
         clear(keyBox_);
         if (keyShown_) {
-            keyBox_.pack_start(*secretBox("Save this notification key now", shownKey_, "Copy notification key", marks_),
-                               Gtk::PACK_SHRINK);
+            keyBox_.pack_start(
+                *secretBox(_("Save this notification key now"), shownKey_, _("Copy notification key"), marks_),
+                Gtk::PACK_SHRINK);
             keyBox_.show_all();
         }
     }
@@ -87,13 +89,13 @@ void SmsTab::render() {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
             auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
             texts->pack_start(*text(alert.phone_number, "qh-dev-strong"), Gtk::PACK_SHRINK);
-            texts->pack_start(*text(alert.is_active ? "Active" : "Paused", "qh-muted"), Gtk::PACK_SHRINK);
+            texts->pack_start(*text(alert.is_active ? _("Active") : _("Paused"), "qh-muted"), Gtk::PACK_SHRINK);
             row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            auto* deliveries = button("Deliveries");
+            auto* deliveries = button(_("Deliveries"));
             deliveries->signal_clicked().connect(
                 sigc::track_obj([this, id = alert.id] { model_.viewSmsDeliveries(id); }, *this));
             row->pack_start(*deliveries, Gtk::PACK_SHRINK);
-            auto* revoke = button("Revoke", "user-trash-symbolic");
+            auto* revoke = button(_("Revoke"), "user-trash-symbolic");
             revoke->signal_clicked().connect(sigc::track_obj([this, id = alert.id] { model_.revokeSms(id); }, *this));
             row->pack_start(*revoke, Gtk::PACK_SHRINK);
             revokes_.push_back(revoke);

@@ -3,6 +3,7 @@
 #include <gtkmm/separator.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "ui/core/i18n.hpp"
 #include "ui/developers/developer_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -15,36 +16,36 @@ WebhooksTab::WebhooksTab(DevelopersModel& model)
       picker_(model),
       hooks_(Gtk::ORIENTATION_VERTICAL, 8),
       recent_(Gtk::ORIENTATION_VERTICAL, 0) {
-    auto* connect = card("network-transmit-symbolic", "Connect an inbox webhook",
-                         "Quillhaven will post received-message events to your endpoint. Use HTTPS and keep your "
-                         "signing secret private.");
-    connect->pack_start(*field("Receiving address", picker_), Gtk::PACK_SHRINK);
+    auto* connect = card("network-transmit-symbolic", _("Connect an inbox webhook"),
+                         _("Quillhaven will post received-message events to your endpoint. Use HTTPS and keep your "
+                           "signing secret private."));
+    connect->pack_start(*field(_("Receiving address"), picker_), Gtk::PACK_SHRINK);
     auto* form = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     url_.set_placeholder_text("https://hooks.example.com/quillhaven-hook");
     url_.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
     url_.set_hexpand(true);
-    setAccessible(url_, "Endpoint URL");
+    setAccessible(url_, _("Endpoint URL"));
     form->pack_start(url_, Gtk::PACK_EXPAND_WIDGET);
-    secret_.set_placeholder_text("Signing secret");
+    secret_.set_placeholder_text(_("Signing secret"));
     secret_.set_hexpand(true);
-    setAccessible(secret_, "Signing secret");
+    setAccessible(secret_, _("Signing secret"));
     form->pack_start(secret_, Gtk::PACK_EXPAND_WIDGET);
-    add_ = button("Add webhook", "list-add-symbolic");
+    add_ = button(_("Add webhook"), "list-add-symbolic");
     addClass(*add_, "suggested-action");
     form->pack_start(*add_, Gtk::PACK_SHRINK);
     connect->pack_start(*form, Gtk::PACK_SHRINK);
     pack_start(*connect, Gtk::PACK_SHRINK);
 
-    auto* endpoints = card("network-server-symbolic", "Webhook endpoints", "");
+    auto* endpoints = card("network-server-symbolic", _("Webhook endpoints"), "");
     endpoints->pack_start(hooks_, Gtk::PACK_SHRINK);
-    empty_.set_text("No webhooks for this receiving address.");
+    empty_.set_text(_("No webhooks for this receiving address."));
     empty_.set_xalign(0);
     addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
     endpoints->pack_start(empty_, Gtk::PACK_SHRINK);
     endpoints->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-    auto* heading = text("Trigger delivery for a recent message", "qh-dev-strong");
-    setAccessible(*heading, "Trigger delivery for a recent message", Atk::ROLE_HEADING);
+    auto* heading = text(_("Trigger delivery for a recent message"), "qh-dev-strong");
+    setAccessible(*heading, _("Trigger delivery for a recent message"), Atk::ROLE_HEADING);
     endpoints->pack_start(*heading, Gtk::PACK_SHRINK);
     endpoints->pack_start(recent_, Gtk::PACK_SHRINK);
     pack_start(*endpoints, Gtk::PACK_SHRINK);
@@ -97,7 +98,7 @@ void WebhooksTab::render() {
             texts->pack_start(*text(m.displaySubject(), "qh-dev-strong"), Gtk::PACK_SHRINK);
             texts->pack_start(*text(DevelopersModel::recentMessageLine(m), "qh-muted"), Gtk::PACK_SHRINK);
             row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            auto* trigger = button("Trigger");
+            auto* trigger = button(_("Trigger"));
             trigger->signal_clicked().connect(sigc::track_obj([this, id = m.id] { model_.trigger(id); }, *this));
             row->pack_start(*trigger, Gtk::PACK_SHRINK);
             triggers_.push_back(trigger);
@@ -115,16 +116,16 @@ Gtk::Widget* WebhooksTab::webhookBlock(const Webhook& hook) {
     addClass(*block, "qh-dev-row");
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     line->pack_start(*code(hook.url), Gtk::PACK_EXPAND_WIDGET);
-    auto* test = button("Test", "send-to-symbolic");
+    auto* test = button(_("Test"), "send-to-symbolic");
     test->signal_clicked().connect(sigc::track_obj([this, id = hook.id] { model_.testWebhook(id); }, *this));
     line->pack_start(*test, Gtk::PACK_SHRINK);
-    auto* remove = button("Remove", "user-trash-symbolic");
+    auto* remove = button(_("Remove"), "user-trash-symbolic");
     remove->signal_clicked().connect(sigc::track_obj([this, id = hook.id] { model_.removeWebhook(id); }, *this));
     line->pack_start(*remove, Gtk::PACK_SHRINK);
     actions_.push_back(test);
     actions_.push_back(remove);
     block->pack_start(*line, Gtk::PACK_SHRINK);
-    auto* view = button("View deliveries");
+    auto* view = button(_("View deliveries"));
     view->set_halign(Gtk::ALIGN_START);
     view->signal_clicked().connect(sigc::track_obj([this, id = hook.id] { model_.viewDeliveries(id); }, *this));
     block->pack_start(*view, Gtk::PACK_SHRINK);
@@ -140,7 +141,7 @@ Gtk::Widget* WebhooksTab::deliveryBlock(const WebhookDelivery& d) {
     line->pack_start(*text(DevelopersModel::deliveryLine(d)), Gtk::PACK_EXPAND_WIDGET);
     const bool verifying = model_.verifyingDelivery() == d.id;
     if (!d.signature.empty()) {
-        auto* verify = button(verifying ? "Close check" : "Verify signature", "security-high-symbolic");
+        auto* verify = button(verifying ? _("Close check") : _("Verify signature"), "security-high-symbolic");
         verify->set_relief(Gtk::RELIEF_NONE);
         verify->signal_clicked().connect(sigc::track_obj(
             [this, id = d.id, verifying] {
@@ -155,7 +156,7 @@ Gtk::Widget* WebhooksTab::deliveryBlock(const WebhookDelivery& d) {
     box->pack_start(*line, Gtk::PACK_SHRINK);
     if (!d.signature.empty()) {
         auto* header =
-            code((d.signature_header.empty() ? std::string("Signature") : d.signature_header) + ": " + d.signature);
+            code((d.signature_header.empty() ? std::string(_("Signature")) : d.signature_header) + ": " + d.signature);
         addClass(*header, "qh-muted");
         box->pack_start(*header, Gtk::PACK_SHRINK);
     }
@@ -163,13 +164,13 @@ Gtk::Widget* WebhooksTab::deliveryBlock(const WebhookDelivery& d) {
         auto* check = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
         addClass(*check, "qh-dev-secret");
         check->pack_start(
-            *text("Paste the endpoint's signing secret. It is checked on this computer and never sent.", "qh-muted"),
+            *text(_("Paste the endpoint's signing secret. It is checked on this computer and never sent."), "qh-muted"),
             Gtk::PACK_SHRINK);
         verifySecret_ = Gtk::make_managed<Gtk::Entry>();
         verifySecret_->set_visibility(false);
         verifySecret_->set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
-        verifySecret_->set_placeholder_text("Signing secret");
-        setAccessible(*verifySecret_, "Secret to check the signature with");
+        verifySecret_->set_placeholder_text(_("Signing secret"));
+        setAccessible(*verifySecret_, _("Secret to check the signature with"));
         verifySecret_->set_text(model_.verifySecret());
         verifySecret_->signal_changed().connect(
             sigc::track_obj([this, entry = verifySecret_] { model_.setVerifySecret(entry->get_text()); }, *this));

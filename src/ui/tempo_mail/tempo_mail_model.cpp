@@ -6,6 +6,7 @@
 
 #include "ui/core/api_client.hpp"
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/messages.hpp"
 #include "ui/core/router.hpp"
 #include "ui/service/call.hpp"
@@ -50,7 +51,7 @@ void TempoMailModel::open() {
 
 Task<void> TempoMailModel::runOpen() {
     Outcome<std::vector<TempoMailbox>> listed =
-        co_await attempt(service::tempoMailboxes(context_.api), kLoadFailedText);
+        co_await attempt(service::tempoMailboxes(context_.api), _(kLoadFailedText));
     firstLoad_ = false;
     if (listed) {
         mailboxes_ = std::move(*listed);
@@ -118,7 +119,8 @@ const TempoMessage* TempoMailModel::selectedMessage() const {
 }
 
 std::string TempoMailModel::countText(long long count) {
-    return std::to_string(count) + (count == 1 ? " message" : " messages");
+    return fill(ngettext_("%1 message", "%1 messages", static_cast<unsigned long>(count < 0 ? 0 : count)),
+                {std::to_string(count)});
 }
 
 // --- The timer ---
@@ -178,9 +180,9 @@ Task<void> TempoMailModel::runLoad(std::string mailboxId, bool visible) {
         loaded = co_await service::tempoMessages(context_.api, mailboxId);
     } catch (const ApiError& e) {
         gone = e.status() == 404;
-        failure = failureText(e, kRefreshFailedText);
+        failure = failureText(e, _(kRefreshFailedText));
     } catch (const std::exception& e) {
-        failure = failureText(e, kRefreshFailedText);
+        failure = failureText(e, _(kRefreshFailedText));
     }
     if (loaded) {
         messages_ = std::move(*loaded);
@@ -226,7 +228,7 @@ void TempoMailModel::create() {
 }
 
 Task<void> TempoMailModel::runCreate() {
-    Outcome<TempoMailbox> made = co_await attempt(service::createTempoMailbox(context_.api), kCreateFailedText);
+    Outcome<TempoMailbox> made = co_await attempt(service::createTempoMailbox(context_.api), _(kCreateFailedText));
     if (made) {
         TempoMailbox mailbox = std::move(*made);
         std::erase_if(mailboxes_, [&](const TempoMailbox& m) { return m.id == mailbox.id; });
@@ -267,7 +269,7 @@ void TempoMailModel::selectMessage(const std::string& messageId) {
 }
 
 void TempoMailModel::copyRefused() {
-    error_ = kClipboardText;
+    error_ = _(kClipboardText);
     changed();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/superseding.hpp"
 #include "ui/core/task.hpp"
 #include "ui/core/tempo_records.hpp"
@@ -31,11 +32,11 @@ namespace quillhaven {
 
 class TempoMailModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load Tempo Mail.";
-    static constexpr const char* kRefreshFailedText = "Could not refresh this inbox.";
-    static constexpr const char* kCreateFailedText = "Could not create a temporary address.";
+    static constexpr const char* kLoadFailedText = N_("Could not load Tempo Mail.");
+    static constexpr const char* kRefreshFailedText = N_("Could not refresh this inbox.");
+    static constexpr const char* kCreateFailedText = N_("Could not create a temporary address.");
     static constexpr const char* kClipboardText =
-        "Clipboard access is unavailable. Select and copy the address instead.";
+        N_("Clipboard access is unavailable. Select and copy the address instead.");
     static constexpr std::chrono::seconds kPollEvery{8};
     static constexpr std::chrono::minutes kLongestLife{5};
 
@@ -75,7 +76,7 @@ public:
     bool active(const TempoMailbox& mailbox) const { return remainingSeconds(mailbox) > 0; }
     bool selectedActive() const;
     static std::string countText(long long count);
-    std::string newAddressLabel() const { return creating_ ? "Creating…" : "New address"; }
+    std::string newAddressLabel() const { return creating_ ? _("Creating…") : _("New address"); }
     bool canCreate() const { return !creating_ && !firstLoad_; }
     bool canCopy() const { return selectedActive(); }
     bool canRefresh() const { return selectedActive() && !refreshing_; }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/mail/mail_text.hpp"
 
 namespace quillhaven::ui {
@@ -78,17 +79,17 @@ TempoMailView::TempoMailView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
       marks_(std::make_shared<CopyMarks>()),
-      heading_("Tempo Mail",
-               "Create a temporary inbox for quick sign-ups and verification emails. It closes after five minutes.",
+      heading_(_("Tempo Mail"),
+               _("Create a temporary inbox for quick sign-ups and verification emails. It closes after five minutes."),
                &newAddress_),
       banner_(Gtk::ORIENTATION_HORIZONTAL, 8),
-      createAddress_("Create address"),
+      createAddress_(_("Create address")),
       list_(Gtk::ORIENTATION_VERTICAL, 6),
-      noneNew_("New address"),
+      noneNew_(_("New address")),
       expiresLine_(Gtk::ORIENTATION_HORIZONTAL, 6),
       copy_(marks_, "",
-            CopyButton::Options{"Copy temporary email address", std::chrono::milliseconds(1800), "Copy address"}),
-      createAnother_("Create another"),
+            CopyButton::Options{_("Copy temporary email address"), std::chrono::milliseconds(1800), _("Copy address")}),
+      createAnother_(_("Create another")),
       messageList_(Gtk::ORIENTATION_VERTICAL, 4),
       reader_(marks_, [this](const std::string& address) { return openInBrowser(address); }) {
     installScreenStyles("tempo_mail.css");
@@ -118,23 +119,23 @@ TempoMailView::TempoMailView(AppContext& context)
     // Left: the inboxes.
     auto* left = card();
     left->set_size_request(300, -1);
-    left->pack_start(*cardTitle("alarm-symbolic", "Active addresses"), Gtk::PACK_SHRINK);
-    left->pack_start(*wrapped("Private to your account; each expires five minutes after creation.", "qh-muted"),
+    left->pack_start(*cardTitle("alarm-symbolic", _("Active addresses")), Gtk::PACK_SHRINK);
+    left->pack_start(*wrapped(_("Private to your account; each expires five minutes after creation."), "qh-muted"),
                      Gtk::PACK_SHRINK);
     auto* loading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     loading->set_halign(Gtk::ALIGN_CENTER);
     loading->pack_start(listSpinner_, Gtk::PACK_SHRINK);
-    loading->pack_start(*Gtk::make_managed<Gtk::Label>("Loading inboxes…"), Gtk::PACK_SHRINK);
+    loading->pack_start(*Gtk::make_managed<Gtk::Label>(_("Loading inboxes…")), Gtk::PACK_SHRINK);
     listStack_.add(*loading, "loading");
-    auto* emptyTitle = Gtk::make_managed<Gtk::Label>("No active temporary inbox");
-    auto* emptyText = Gtk::make_managed<Gtk::Label>("Create an address to receive a message.");
+    auto* emptyTitle = Gtk::make_managed<Gtk::Label>(_("No active temporary inbox"));
+    auto* emptyText = Gtk::make_managed<Gtk::Label>(_("Create an address to receive a message."));
     auto* empty = emptyState("mail-read-symbolic", *emptyTitle, *emptyText);
     createAddress_.set_halign(Gtk::ALIGN_CENTER);
     createAddress_.set_relief(Gtk::RELIEF_NORMAL);
     addClass(createAddress_, "qh-outlined");
     empty->pack_start(createAddress_, Gtk::PACK_SHRINK);
     listStack_.add(*empty, "empty");
-    setAccessible(list_, "Active temporary addresses", Atk::ROLE_LIST);
+    setAccessible(list_, _("Active temporary addresses"), Atk::ROLE_LIST);
     auto* listScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     listScroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     listScroll->set_propagate_natural_height(true);
@@ -147,7 +148,7 @@ TempoMailView::TempoMailView(AppContext& context)
     // Right: the selected inbox.
     auto* right = card();
     right->set_hexpand(true);
-    auto* noneText = Gtk::make_managed<Gtk::Label>("Create a five-minute inbox to get started.");
+    auto* noneText = Gtk::make_managed<Gtk::Label>(_("Create a five-minute inbox to get started."));
     auto* none = emptyState("alarm-symbolic", noneTitle_, *noneText);
     noneNew_.set_halign(Gtk::ALIGN_CENTER);
     withIcon(noneNew_, "list-add-symbolic");
@@ -166,12 +167,13 @@ TempoMailView::TempoMailView(AppContext& context)
     titles->pack_start(address_, Gtk::PACK_SHRINK);
     expiresLine_.pack_start(*Gtk::make_managed<Gtk::Image>("document-open-recent-symbolic", Gtk::ICON_SIZE_MENU),
                             Gtk::PACK_SHRINK);
-    expiresIn_.set_text("Expires in ");
+    // TRANSLATORS: shown just before the time left (in bold), e.g. "Expires in 4:32".
+    expiresIn_.set_text(_("Expires in "));
     addClass(expiresIn_, "qh-muted");
     expiresLine_.pack_start(expiresIn_, Gtk::PACK_SHRINK);
     expiresLine_.pack_start(expiresAt_, Gtk::PACK_SHRINK);
     addClass(expired_, "qh-muted");
-    expired_.set_text("This address has expired.");
+    expired_.set_text(_("This address has expired."));
     expiresLine_.pack_start(expired_, Gtk::PACK_SHRINK);
     titles->pack_start(expiresLine_, Gtk::PACK_SHRINK);
     titles->set_hexpand(true);
@@ -184,8 +186,8 @@ TempoMailView::TempoMailView(AppContext& context)
     refreshContent->pack_start(refreshSpinner_, Gtk::PACK_SHRINK);
     refreshSpinner_.set_no_show_all(true);
     refresh_.add(*refreshContent);
-    setAccessible(refresh_, "Refresh messages");
-    refresh_.set_tooltip_text("Refresh messages");
+    setAccessible(refresh_, _("Refresh messages"));
+    refresh_.set_tooltip_text(_("Refresh messages"));
     refresh_.set_valign(Gtk::ALIGN_CENTER);
     header->pack_start(refresh_, Gtk::PACK_SHRINK);
     inbox->pack_start(*header, Gtk::PACK_SHRINK);
@@ -200,13 +202,13 @@ TempoMailView::TempoMailView(AppContext& context)
     auto* listPane = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     listPane->set_size_request(240, -1);
     auto* listHead = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    auto* messagesTitle = Gtk::make_managed<Gtk::Label>("Messages");
+    auto* messagesTitle = Gtk::make_managed<Gtk::Label>(_("Messages"));
     addClass(*messagesTitle, "qh-tempo-pane-title");
     listHead->pack_start(*messagesTitle, Gtk::PACK_SHRINK);
     addClass(messagesBadge_, "qh-tempo-badge");
     listHead->pack_start(messagesBadge_, Gtk::PACK_SHRINK);
     listPane->pack_start(*listHead, Gtk::PACK_SHRINK);
-    setAccessible(messageList_, "Messages in selected inbox", Atk::ROLE_LIST);
+    setAccessible(messageList_, _("Messages in selected inbox"), Atk::ROLE_LIST);
     auto* messageScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     messageScroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     messageScroll->set_vexpand(true);
@@ -227,10 +229,11 @@ TempoMailView::TempoMailView(AppContext& context)
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     footer->pack_start(*Gtk::make_managed<Gtk::Image>("document-open-recent-symbolic", Gtk::ICON_SIZE_MENU),
                        Gtk::PACK_SHRINK);
-    footer->pack_start(*wrapped("Temporary inboxes are removed after expiry. Do not use them for sensitive or account "
-                                "recovery messages.",
-                                "qh-muted"),
-                       Gtk::PACK_EXPAND_WIDGET);
+    footer->pack_start(
+        *wrapped(_("Temporary inboxes are removed after expiry. Do not use them for sensitive or account "
+                   "recovery messages."),
+                 "qh-muted"),
+        Gtk::PACK_EXPAND_WIDGET);
     pack_start(*footer, Gtk::PACK_SHRINK);
 
     for (Gtk::Button* create : {&newAddress_, &createAddress_, &noneNew_, &createAnother_})
@@ -370,7 +373,7 @@ Gtk::Widget* TempoMailView::inboxButton(const TempoMailbox& m) {
 void TempoMailView::renderSelected() {
     const TempoMailbox* m = model_.selectedMailbox();
     if (!m) {
-        noneTitle_.set_text(model_.firstLoad() ? "Loading Tempo Mail" : "No active address selected");
+        noneTitle_.set_text(model_.firstLoad() ? _("Loading Tempo Mail") : _("No active address selected"));
         noneNew_.set_visible(!model_.firstLoad());
         selectedStack_.set_visible_child("none");
         reader_.show(nullptr);
@@ -412,8 +415,8 @@ Gtk::Widget* TempoMailView::messageButton(const TempoMessage& msg) {
     addClass(*button, "qh-tempo-message");
     setClass(*button, "qh-selected", model_.isSelected(msg));
     button->set_active(model_.isSelected(msg));
-    const std::string from = msg.from_addr.empty() ? "Unknown sender" : msg.from_addr;
-    const std::string subject = msg.subject.empty() ? "(no subject)" : msg.subject;
+    const std::string from = msg.from_addr.empty() ? _("Unknown sender") : msg.from_addr;
+    const std::string subject = msg.subject.empty() ? _("(no subject)") : msg.subject;
     setAccessible(*button, from + ", " + subject);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -452,7 +455,7 @@ Gtk::Widget* TempoMailView::messageButton(const TempoMessage& msg) {
 void TempoMailView::renderCountdowns() {
     for (const auto& c : countdowns_)
         for (const auto& m : model_.mailboxes())
-            if (m.id == c.id) c.remaining->set_text(model_.remainingText(m) + " left");
+            if (m.id == c.id) c.remaining->set_text(fill(_("%1 left"), {model_.remainingText(m)}));
     const TempoMailbox* m = model_.selectedMailbox();
     if (!m) return;
     const bool active = model_.active(*m);
@@ -467,9 +470,9 @@ void TempoMailView::renderCountdowns() {
         refreshSpinner_.start();
     else
         refreshSpinner_.stop();
-    waitingTitle_.set_text(active ? "Waiting for email" : "Inbox expired");
-    waitingText_.set_text(active ? "New messages appear here automatically while this address is active."
-                                 : "Create another address to receive more temporary mail.");
+    waitingTitle_.set_text(active ? _("Waiting for email") : _("Inbox expired"));
+    waitingText_.set_text(active ? _("New messages appear here automatically while this address is active.")
+                                 : _("Create another address to receive more temporary mail."));
     createAnother_.set_visible(!active);
 }
 

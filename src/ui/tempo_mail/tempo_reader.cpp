@@ -5,6 +5,7 @@
 
 #include "ui/common/copy_button.hpp"
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/mail/mail_text.hpp"
 #include "ui/tempo_mail/verification_finder.hpp"
 
@@ -38,10 +39,10 @@ TempoReader::TempoReader(std::shared_ptr<CopyMarks> marks, Opener opener)
       message_(Gtk::ORIENTATION_VERTICAL, 8),
       findings_(Gtk::ORIENTATION_HORIZONTAL, 8),
       confirm_(Gtk::ORIENTATION_VERTICAL, 6),
-      openNow_("Open in browser"),
-      cancel_("Cancel") {
+      openNow_(_("Open in browser")),
+      cancel_(_("Cancel")) {
     addClass(*this, "qh-tempo-reader");
-    none_.set_text("Choose a message to read it.");
+    none_.set_text(_("Choose a message to read it."));
     addClass(none_, "qh-muted");
     none_.set_valign(Gtk::ALIGN_CENTER);
     none_.set_vexpand(true);
@@ -54,16 +55,16 @@ TempoReader::TempoReader(std::shared_ptr<CopyMarks> marks, Opener opener)
     subject_.set_selectable(true);
     addClass(subject_, "qh-card-title");
     message_.pack_start(subject_, Gtk::PACK_SHRINK);
-    message_.pack_start(*row("From", from_), Gtk::PACK_SHRINK);
-    message_.pack_start(*row("To", to_), Gtk::PACK_SHRINK);
-    message_.pack_start(*row("Received", received_), Gtk::PACK_SHRINK);
+    message_.pack_start(*row(_("From"), from_), Gtk::PACK_SHRINK);
+    message_.pack_start(*row(_("To"), to_), Gtk::PACK_SHRINK);
+    message_.pack_start(*row(_("Received"), received_), Gtk::PACK_SHRINK);
 
     findings_.set_margin_top(4);
     message_.pack_start(findings_, Gtk::PACK_SHRINK);
 
     // The whole address, before anything opens.
     addClass(confirm_, "qh-tempo-open-link");
-    auto* question = Gtk::make_managed<Gtk::Label>("This link opens in your web browser:");
+    auto* question = Gtk::make_managed<Gtk::Label>(_("This link opens in your web browser:"));
     question->set_xalign(0);
     confirm_.pack_start(*question, Gtk::PACK_SHRINK);
     confirmAddress_.set_xalign(0);
@@ -97,7 +98,7 @@ TempoReader::TempoReader(std::shared_ptr<CopyMarks> marks, Opener opener)
     body_.set_right_margin(8);
     body_.set_top_margin(8);
     body_.set_bottom_margin(8);
-    setAccessible(body_, "Message body");
+    setAccessible(body_, _("Message body"));
     addClass(body_, "qh-tempo-body");
     scroller_.add(body_);
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -144,8 +145,8 @@ void TempoReader::show(const TempoMessage* message) {
     pending_.clear();
     renderPending();
 
-    subject_.set_text(message->subject.empty() ? "(no subject)" : message->subject);
-    from_.set_text(message->from_addr.empty() ? "Unknown sender" : message->from_addr);
+    subject_.set_text(message->subject.empty() ? _("(no subject)") : message->subject);
+    from_.set_text(message->from_addr.empty() ? _("Unknown sender") : message->from_addr);
     to_.set_text(message->to_addr);
     received_.set_text(mail::localDateTime(message->received_at));
 
@@ -157,13 +158,13 @@ void TempoReader::show(const TempoMessage* message) {
         truncated = shown.size() < message->text_body.size();
         text = mail::breakLongLines(std::string(shown));
     } else if (!message->html_body.empty()) {
-        text = "Formatted email content is available but has no text preview.";
+        text = _("Formatted email content is available but has no text preview.");
     } else {
-        text = "This message has no body text.";
+        text = _("This message has no body text.");
     }
     body_.get_buffer()->set_text(text);
-    truncated_.set_text("This message is too long to show in full: only its first " +
-                        std::to_string(mail::kBodyDisplayLimit / (1024 * 1024)) + " MB is shown.");
+    truncated_.set_text(fill(_("This message is too long to show in full: only its first %1 MB is shown."),
+                             {std::to_string(mail::kBodyDisplayLimit / (1024 * 1024))}));
     truncated_.set_visible(truncated);
     showFindings(*message);
     none_.hide();
@@ -174,7 +175,7 @@ void TempoReader::showFindings(const TempoMessage& message) {
     for (Gtk::Widget* child : findings_.get_children()) delete child;
     const VerificationFindings found = findVerification(message.subject, message.text_body, message.html_body);
     for (const std::string& code : found.codes) {
-        const std::string label = "Copy code " + code;
+        const std::string label = fill(_("Copy code %1"), {code});
         auto* copy = Gtk::make_managed<CopyButton>(marks_, code,
                                                    CopyButton::Options{label, std::chrono::milliseconds(1800), label});
         addClass(*copy, "suggested-action");
@@ -182,7 +183,7 @@ void TempoReader::showFindings(const TempoMessage& message) {
         findings_.pack_start(*copy, Gtk::PACK_SHRINK);
     }
     for (const std::string& link : found.links) {
-        auto* open = Gtk::make_managed<Gtk::Button>("Open link");
+        auto* open = Gtk::make_managed<Gtk::Button>(_("Open link"));
         open->set_image_from_icon_name("web-browser-symbolic", Gtk::ICON_SIZE_BUTTON);
         open->set_always_show_image(true);
         open->set_tooltip_text(link);
