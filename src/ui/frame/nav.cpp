@@ -131,7 +131,8 @@ std::string headerTitle(std::string_view path) {
     const std::string segment = last.empty() ? std::string("mail") : percentDecode(last);
     for (const auto& [key, title] : kTitles)
         if (segment == key) return _(std::string(title).c_str());
-    return titleFromSegment(segment);
+    // A made-up title that is also a sidebar label ("Tempo Mail") reads as the sidebar does.
+    return _(titleFromSegment(segment).c_str());
 }
 
 std::string titleFromSegment(std::string_view segment) {
