@@ -132,7 +132,8 @@ std::string headerTitle(std::string_view path) {
     for (const auto& [key, title] : kTitles)
         if (segment == key) return _(std::string(title).c_str());
     // A made-up title that is also a sidebar label ("Tempo Mail") reads as the sidebar does.
-    return _(titleFromSegment(segment).c_str());
+    const std::string made = titleFromSegment(segment);
+    return made.empty() ? made : std::string(_(made.c_str()));  // gettext("") is the catalogue's header
 }
 
 std::string titleFromSegment(std::string_view segment) {
