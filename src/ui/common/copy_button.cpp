@@ -3,6 +3,7 @@
 #include <gtkmm/clipboard.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -68,7 +69,7 @@ void CopyButton::render() {
     icon_.set_from_icon_name(marked ? "object-select-symbolic" : "edit-copy-symbolic", Gtk::ICON_SIZE_BUTTON);
     setClass(icon_, "qh-success", marked);
     setClass(label_, "qh-success", marked);
-    const std::string label = marked && !options_.label.empty() ? "Copied" : options_.label;
+    const std::string label = marked && !options_.label.empty() ? _("Copied") : options_.label;
     label_.set_text(label);
     label_.set_visible(!label.empty());
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/common/copy_marks.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -21,7 +22,7 @@ public:
     struct Options {
         std::string accessibleName;               // "Copy TXT value"
         std::chrono::milliseconds markFor{1600};  // how long it reads "Copied"
-        std::string label = "Copy";               // at rest; empty for an icon-only button
+        std::string label = _("Copy");            // at rest; empty for an icon-only button
     };
 
     CopyButton(std::shared_ptr<CopyMarks> marks, std::string text, Options options);

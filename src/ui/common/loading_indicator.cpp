@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -15,7 +16,7 @@ LoadingIndicator::LoadingIndicator(const std::string& label)
     set_hexpand(true);
     set_vexpand(true);
     setAccessible(*this, label, Atk::ROLE_STATUSBAR);
-    get_accessible()->set_description("Loading");
+    get_accessible()->set_description(_("Loading"));
 
     addClass(pill_, "qh-loading-pill");
     pill_.set_halign(Gtk::ALIGN_CENTER);

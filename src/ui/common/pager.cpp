@@ -1,10 +1,11 @@
 #include "ui/common/pager.hpp"
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
-Pager::Pager() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), previous_("Previous"), next_("Next") {
+Pager::Pager() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), previous_(C_("pager", "Previous")), next_(C_("pager", "Next")) {
     addClass(*this, "qh-pager");
     text_.set_xalign(0);
     addClass(text_, "qh-muted");

@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven::ui {
@@ -12,7 +13,7 @@ PlaceholderView::PlaceholderView(AppContext& context, const std::string& screenN
     if (workspace) guard_.emplace(context);
     set_valign(Gtk::ALIGN_CENTER);
     set_halign(Gtk::ALIGN_CENTER);
-    auto* title = Gtk::make_managed<Gtk::Label>(screenName);
+    auto* title = Gtk::make_managed<Gtk::Label>(_(screenName.c_str()));  // a name from the route table
     addClass(*title, "qh-placeholder");
     auto* where = Gtk::make_managed<Gtk::Label>(context.router.current().str());
     addClass(*where, "dim-label");

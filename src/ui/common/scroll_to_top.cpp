@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -25,8 +26,8 @@ ScrollToTop::ScrollToTop(Gtk::ScrolledWindow& scroller) : scroller_(scroller), a
     icon->show();
     addClass(*this, "qh-scroll-top");
     addClass(*this, "circular");
-    set_tooltip_text("Scroll to top");
-    setAccessible(*this, "Scroll to top");
+    set_tooltip_text(_("Scroll to top"));
+    setAccessible(*this, _("Scroll to top"));
     set_halign(Gtk::ALIGN_END);
     set_valign(Gtk::ALIGN_END);
     set_margin_end(16);

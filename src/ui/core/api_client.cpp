@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/json_read.hpp"
 #include "ui/core/kv_store.hpp"
 #include "ui/core/router.hpp"
@@ -71,7 +72,8 @@ ApiError ApiError::fromAnswer(int status, const nlohmann::json& body) {
     std::string message;
     if (!errors.empty()) message = errors.front().message;
     if (message.empty()) message = json::str(body, "message");
-    if (message.empty()) message = "Quillhaven API request failed (" + std::to_string(status) + ").";
+    // TRANSLATORS: %1 is the HTTP status code of the answer.
+    if (message.empty()) message = fill(_("Quillhaven API request failed (%1)."), {std::to_string(status)});
     std::string code = errors.empty() ? std::string{} : errors.front().code;
     return ApiError(std::move(message), std::move(code), status, std::move(errors));
 }

@@ -1,5 +1,7 @@
 #include "ui/core/http.hpp"
 
+#include "ui/core/i18n.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -185,7 +187,7 @@ void SendAwaiter::start(std::coroutine_handle<> h, GCancellable* cancellable) {
 }
 
 HttpResponse SendAwaiter::await_resume() {
-    if (op_->timedOut) throw TransportError(kDeadlinePassedText, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    if (op_->timedOut) throw TransportError(_(kDeadlinePassedText), G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
     if (op_->error) {
         throw TransportError(op_->error->message, op_->error->domain, op_->error->code);
     }

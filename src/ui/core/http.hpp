@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ui/core/gobject_ptr.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -73,7 +74,7 @@ struct Deadline {
 };
 
 // The message of the TransportError (code G_IO_ERROR_TIMED_OUT) of an exchange past its deadline.
-inline constexpr const char* kDeadlinePassedText = "The service did not answer in time.";
+inline constexpr const char* kDeadlinePassedText = N_("The service did not answer in time.");
 
 class SendAwaiter {
 public:

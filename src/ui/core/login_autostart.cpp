@@ -7,12 +7,17 @@
 #include <cstring>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven {
 
 namespace {
 
-constexpr const char* kWriteFailed = "Could not change the login start: ";
+// `why` is the system's own reason, already a sentence fragment in the user's language.
+std::string writeFailed(const std::string& why) {
+    // TRANSLATORS: %1 is the system's reason (for example "Permission denied").
+    return fill(_("Could not change the login start: %1."), {why});
+}
 
 std::string joined(const std::string& folder, const std::string& name) {
     gchar* p = g_build_filename(folder.c_str(), name.c_str(), nullptr);
@@ -73,23 +78,23 @@ std::string LoginAutostart::entryText() const {
 void LoginAutostart::setEnabled(bool on) {
     if (!on) {
         if (g_remove(path_.c_str()) != 0 && errno != ENOENT)
-            throw ShownError(kWriteFailed + std::string(std::strerror(errno)) + ".");
+            throw ShownError(writeFailed(std::strerror(errno)));
         return;
     }
     gchar* folder = g_path_get_dirname(path_.c_str());
     const int made = g_mkdir_with_parents(folder, 0700);
     const int madeErrno = errno;
     g_free(folder);
-    if (made != 0) throw ShownError(kWriteFailed + std::string(std::strerror(madeErrno)) + ".");
+    if (made != 0) throw ShownError(writeFailed(std::strerror(madeErrno)));
     const std::string text = entryText();
     GError* error = nullptr;
     const gboolean ok = g_file_set_contents_full(
         path_.c_str(), text.data(), static_cast<gssize>(text.size()),
         static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE), 0644, &error);
     if (!ok) {
-        std::string why = error ? error->message : "unknown error";
+        std::string why = error ? error->message : _("unknown error");
         g_clear_error(&error);
-        throw ShownError(kWriteFailed + why + ".");
+        throw ShownError(writeFailed(why));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/core/outbound.hpp"
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/json_read.hpp"
 #include "ui/core/records.hpp"
 
@@ -75,7 +76,7 @@ nlohmann::ordered_json SendEmailRequest::toJson() const {
     return body;
 }
 
-std::string OutboundEmail::displaySubject() const { return subject.empty() ? "(No subject)" : subject; }
+std::string OutboundEmail::displaySubject() const { return subject.empty() ? _("(No subject)") : subject; }
 
 OutboundEmail OutboundEmail::fromJson(const nlohmann::json& j) {
     OutboundEmail e;

@@ -2,33 +2,35 @@
 
 #include <algorithm>
 
+#include "ui/core/i18n.hpp"
+
 namespace quillhaven {
 
 const std::vector<RouteInfo>& routeTable() {
     static const std::vector<RouteInfo> table = {
-        {routes::kEntry, Screen::Entry, "Entry page", false},
-        {routes::kLogin, Screen::Login, "Sign in", false},
-        {routes::kRegister, Screen::Register, "Registration", false},
-        {routes::kVerifyEmail, Screen::VerifyEmail, "Email verification", false},
-        {routes::kAuthCallback, Screen::AuthCallback, "Sign-in callback", false},
-        {routes::kDashboard, Screen::Dashboard, "Dashboard", true},
-        {routes::kMail, Screen::Mail, "Inbox", true},
-        {routes::kSent, Screen::Sent, "Sent", true},
-        {routes::kTemplates, Screen::Templates, "Templates", true},
-        {routes::kBulkSend, Screen::BulkSend, "Bulk send", true},
-        {routes::kMailboxes, Screen::Mailboxes, "Mailboxes", true},
-        {routes::kDomains, Screen::Domains, "Domains", true},
-        {routes::kDomainsHelp, Screen::DomainsHelp, "DNS setup guide", true},
-        {routes::kSenders, Screen::Senders, "Senders", true},
-        {routes::kTempoMail, Screen::TempoMail, "Tempo Mail", true},
-        {routes::kAutomations, Screen::Automations, "Automations", true},
-        {routes::kDevelopers, Screen::Developers, "Developers", true},
-        {routes::kAgent, Screen::Agent, "Help agent", true},
-        {routes::kBilling, Screen::Billing, "Billing", true},
-        {routes::kAccount, Screen::Account, "Account", true},
-        {routes::kErrorPage, Screen::ErrorPage, "Error page", false},
-        {routes::kNotFound, Screen::NotFound, "Not found", false},
-        {routes::kNotFoundAlias, Screen::NotFound, "Not found", false},
+        {routes::kEntry, Screen::Entry, N_("Entry page"), false},
+        {routes::kLogin, Screen::Login, N_("Sign in"), false},
+        {routes::kRegister, Screen::Register, N_("Registration"), false},
+        {routes::kVerifyEmail, Screen::VerifyEmail, N_("Email verification"), false},
+        {routes::kAuthCallback, Screen::AuthCallback, N_("Sign-in callback"), false},
+        {routes::kDashboard, Screen::Dashboard, N_("Dashboard"), true},
+        {routes::kMail, Screen::Mail, N_("Inbox"), true},
+        {routes::kSent, Screen::Sent, N_("Sent"), true},
+        {routes::kTemplates, Screen::Templates, N_("Templates"), true},
+        {routes::kBulkSend, Screen::BulkSend, N_("Bulk send"), true},
+        {routes::kMailboxes, Screen::Mailboxes, N_("Mailboxes"), true},
+        {routes::kDomains, Screen::Domains, N_("Domains"), true},
+        {routes::kDomainsHelp, Screen::DomainsHelp, N_("DNS setup guide"), true},
+        {routes::kSenders, Screen::Senders, N_("Senders"), true},
+        {routes::kTempoMail, Screen::TempoMail, N_("Tempo Mail"), true},
+        {routes::kAutomations, Screen::Automations, N_("Automations"), true},
+        {routes::kDevelopers, Screen::Developers, N_("Developers"), true},
+        {routes::kAgent, Screen::Agent, N_("Help agent"), true},
+        {routes::kBilling, Screen::Billing, N_("Billing"), true},
+        {routes::kAccount, Screen::Account, N_("Account"), true},
+        {routes::kErrorPage, Screen::ErrorPage, N_("Error page"), false},
+        {routes::kNotFound, Screen::NotFound, N_("Not found"), false},
+        {routes::kNotFoundAlias, Screen::NotFound, N_("Not found"), false},
     };
     return table;
 }

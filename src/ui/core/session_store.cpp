@@ -6,6 +6,7 @@
 
 #include "ui/core/api_client.hpp"
 #include "ui/core/gio_call.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/kv_store.hpp"
 
 namespace quillhaven {
@@ -19,8 +20,8 @@ struct TokenKind {
     const char* label;  // what the user sees in the keyring manager
 };
 constexpr std::array<TokenKind, 2> kTokens{{
-    {kTokenKey, "Quillhaven access token"},
-    {kRefreshTokenKey, "Quillhaven refresh token"},
+    {kTokenKey, N_("Quillhaven access token")},
+    {kRefreshTokenKey, N_("Quillhaven refresh token")},
 }};
 
 // A refused unlock (or a refused new keyring) is the user's answer, not a missing service.
@@ -67,7 +68,7 @@ void SessionStore::writeNow() {
     for (const auto& token : kTokens) {
         ErrorHolder failure;
         if (auto it = values_.find(token.key); it != values_.end())
-            secret_password_store_sync(schema_->schema, SECRET_COLLECTION_DEFAULT, token.label, it->second.c_str(),
+            secret_password_store_sync(schema_->schema, SECRET_COLLECTION_DEFAULT, _(token.label), it->second.c_str(),
                                        nullptr, &failure.error, kKeyAttribute, token.key, nullptr);
         else
             secret_password_clear_sync(schema_->schema, nullptr, &failure.error, kKeyAttribute, token.key, nullptr);
@@ -139,7 +140,7 @@ Task<void> SessionStore::load() {
         migrateFromFile_ = true;
         dirty_ = true;
     } else if (locked) {
-        refusal_ = kRefusedText;
+        refusal_ = _(kRefusedText);
     } else {
         values_ = std::move(found);
     }
@@ -200,7 +201,7 @@ Task<void> SessionStore::flush() {
             if (it != wanted.end()) {
                 const std::string secret = it->second;
                 auto done = co_await gioCall([&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
-                    secret_password_store(schema_->schema, SECRET_COLLECTION_DEFAULT, token.label, secret.c_str(), c,
+                    secret_password_store(schema_->schema, SECRET_COLLECTION_DEFAULT, _(token.label), secret.c_str(), c,
                                           cb, data, kKeyAttribute, token.key, nullptr);
                 });
                 secret_password_store_finish(done.get(), &failure.error);
@@ -241,7 +242,7 @@ void SessionStore::refuse() {
         } catch (const StoreError&) {
         }
     }
-    refusal_ = kRefusedText;
+    refusal_ = _(kRefusedText);
     refused_.emit();
 }
 

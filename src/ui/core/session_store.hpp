@@ -23,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -31,10 +32,10 @@ class KeyValueStore;
 
 class SessionStore {
 public:
-    static constexpr const char* kUnencryptedNotice = "Sign-in is stored unencrypted on this computer";
+    static constexpr const char* kUnencryptedNotice = N_("Sign-in is stored unencrypted on this computer");
     static constexpr const char* kRefusedText =
-        "Your keyring stayed locked, so Quillhaven cannot keep you signed in. Sign in again and unlock the keyring "
-        "when the desktop asks.";
+        N_("Your keyring stayed locked, so Quillhaven cannot keep you signed in. Sign in again and unlock the keyring "
+           "when the desktop asks.");
 
     enum class Backend {
         Opening,       // the keyring is being asked; no tokens yet

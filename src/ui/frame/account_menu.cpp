@@ -5,6 +5,7 @@
 #include <gtkmm/separator.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/frame/frame_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -19,7 +20,7 @@ AccountMenu::AccountMenu(FrameModel& model) : model_(model) {
     remove();  // the default arrow image
     add(*makeAvatar(avatarInitials_, false));
     addClass(*this, "qh-account-button");
-    setAccessible(*this, "Account menu");
+    setAccessible(*this, _("Account menu"));
     set_direction(Gtk::ARROW_DOWN);
     set_popover(buildMenu());
 }
@@ -71,12 +72,12 @@ Gtk::Popover& AccountMenu::buildMenu() {
     });
     menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
-    auto* settings = makeRowButton("Account settings", makeIcon("avatar-default-symbolic"), Atk::ROLE_LINK);
+    auto* settings = makeRowButton(_("Account settings"), makeIcon("avatar-default-symbolic"), Atk::ROLE_LINK);
     settings->signal_clicked().connect([this, popover] {
         popover->popdown();
         model_.open("/apps/account");
     });
-    auto* domains = makeRowButton("Domains", makeIcon("emblem-system-symbolic"), Atk::ROLE_LINK);
+    auto* domains = makeRowButton(_("Domains"), makeIcon("emblem-system-symbolic"), Atk::ROLE_LINK);
     domains->signal_clicked().connect([this, popover] {
         popover->popdown();
         model_.open("/apps/domains");
@@ -99,7 +100,7 @@ Gtk::Popover& AccountMenu::buildMenu() {
         menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     }
 
-    auto* signOut = makeRowButton("Sign out", makeIcon("system-log-out-symbolic"));
+    auto* signOut = makeRowButton(_("Sign out"), makeIcon("system-log-out-symbolic"));
     addClass(*signOut, "qh-error");
     addClass(*signOut, "qh-sign-out");
     signOut->signal_clicked().connect([this, popover] {

@@ -3,6 +3,7 @@
 #include <gtkmm/separator.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/frame/frame_widgets.hpp"
 #include "ui/frame/notification_centre_view.hpp"
 
@@ -14,8 +15,8 @@ FrameHeader::FrameHeader(AppContext& context, FrameModel& model)
 
     toggle_.set_relief(Gtk::RELIEF_NONE);
     toggle_.add(*makeIcon("sidebar-show-symbolic"));
-    toggle_.set_tooltip_text("Toggle sidebar");
-    setAccessible(toggle_, "Toggle sidebar");
+    toggle_.set_tooltip_text(_("Toggle sidebar"));
+    setAccessible(toggle_, _("Toggle sidebar"));
     toggle_.set_valign(Gtk::ALIGN_CENTER);
     setActionName(toggle_, "win.toggle-sidebar");
     pack_start(toggle_, Gtk::PACK_SHRINK);
@@ -51,8 +52,9 @@ FrameHeader::FrameHeader(AppContext& context, FrameModel& model)
     theme_.set_relief(Gtk::RELIEF_NONE);
     theme_.set_valign(Gtk::ALIGN_CENTER);
     theme_.add(themeIcon_);
-    theme_.set_tooltip_text("Toggle theme");
-    setAccessible(theme_, "Toggle theme");
+    // TRANSLATORS: switches between the light and the dark theme.
+    theme_.set_tooltip_text(_("Toggle theme"));
+    setAccessible(theme_, _("Toggle theme"));
     setActionName(theme_, "win.theme");
     pack_end(theme_, Gtk::PACK_SHRINK);
 }

@@ -3,6 +3,7 @@
 #include "ui/core/api_client.hpp"
 #include "ui/core/events.hpp"
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/login_autostart.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/session_store.hpp"
@@ -68,6 +69,9 @@ std::string FrameModel::displayName() const { return nav::displayName(user_); }
 std::string FrameModel::contactLine() const { return nav::contactLine(user_); }
 std::string FrameModel::initials() const { return nav::initials(displayName()); }
 
+// TRANSLATORS: a check box: open the program (in the tray) when the user logs in to the desktop.
+std::string FrameModel::loginStartLabel() { return _("Start at login"); }
+
 bool FrameModel::startsAtLogin() const { return context_.autostart && context_.autostart->enabled(); }
 
 void FrameModel::setStartsAtLogin(bool on) {
@@ -76,7 +80,7 @@ void FrameModel::setStartsAtLogin(bool on) {
     try {
         context_.autostart->setEnabled(on);
     } catch (const std::exception& e) {
-        loginStartError_ = failureText(e, "Could not change the login start.");
+        loginStartError_ = failureText(e, _("Could not change the login start."));
     }
     changed_.emit();
 }
@@ -87,7 +91,7 @@ void FrameModel::open(const std::string& route) {
 }
 
 std::string FrameModel::storageNotice() const {
-    return context_.api.sessions().unencryptedNoticeDue() ? SessionStore::kUnencryptedNotice : "";
+    return context_.api.sessions().unencryptedNoticeDue() ? _(SessionStore::kUnencryptedNotice) : "";
 }
 
 void FrameModel::storageNoticeSeen() { context_.api.sessions().unencryptedNoticeSeen(); }

@@ -62,7 +62,7 @@ public:
 
     // The account menu's "Start at login" (the tray only, at the user's login).
     bool offersLoginStart() const { return context_.autostart != nullptr; }
-    static std::string loginStartLabel() { return "Start at login"; }
+    static std::string loginStartLabel();
     bool startsAtLogin() const;
     void setStartsAtLogin(bool on);
     const std::string& loginStartError() const { return loginStartError_; }

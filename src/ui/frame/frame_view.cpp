@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/frame/frame_widgets.hpp"
 #include "ui/frame/sidebar_pane.hpp"
@@ -81,11 +82,11 @@ FrameView::~FrameView() {
 
 // Skip link: first in the focus order, seen only while it has keyboard focus.
 void FrameView::setUpSkipLink() {
-    skip_.set_label("Skip to content");
+    skip_.set_label(_("Skip to content"));
     addClass(skip_, "qh-skip-link");
     skip_.set_halign(Gtk::ALIGN_START);
     skip_.set_valign(Gtk::ALIGN_START);
-    setAccessible(skip_, "Skip to content", Atk::ROLE_LINK);
+    setAccessible(skip_, _("Skip to content"), Atk::ROLE_LINK);
     skip_.signal_clicked().connect(sigc::mem_fun(*this, &FrameView::skipToContent));
     skip_.signal_focus_in_event().connect([this](GdkEventFocus*) {
         updateSkipLink();

@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/router.hpp"
 
@@ -21,19 +22,19 @@ constexpr std::array<std::string_view, 15> kFramedRoutes = {
 };
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTitles = {{
-    {"mail", "Inbox"},
-    {"sent", "Sent mail"},
-    {"mailboxes", "Mailboxes"},
-    {"domains", "Domains"},
-    {"senders", "Sender addresses"},
-    {"billing", "Billing"},
-    {"account", "Account settings"},
-    {"dashboard", "Dashboard"},
-    {"templates", "Email templates"},
-    {"automations", "Automations"},
-    {"developers", "Developer tools"},
-    {"bulk-send", "Bulk send"},
-    {"agent", "Quillhaven Agent"},
+    {"mail", N_("Inbox")},
+    {"sent", N_("Sent mail")},
+    {"mailboxes", N_("Mailboxes")},
+    {"domains", N_("Domains")},
+    {"senders", N_("Sender addresses")},
+    {"billing", N_("Billing")},
+    {"account", N_("Account settings")},
+    {"dashboard", N_("Dashboard")},
+    {"templates", N_("Email templates")},
+    {"automations", N_("Automations")},
+    {"developers", N_("Developer tools")},
+    {"bulk-send", N_("Bulk send")},
+    {"agent", N_("Quillhaven Agent")},
 }};
 
 // Text from the network may not be valid UTF-8; characters are only counted in valid text.
@@ -52,41 +53,41 @@ const std::vector<NavGroup>& navigation() {
     // Icons: the closest match in the Adwaita icon theme, then a plainer one from its core set
     // for themes without the legacy names.
     static const std::vector<NavGroup> groups = {
-        {"Overview",
+        {N_("Overview"),
          {
-             {"Dashboard", routes::kDashboard, "view-grid-symbolic", "view-app-grid-symbolic", {}},
+             {N_("Dashboard"), routes::kDashboard, "view-grid-symbolic", "view-app-grid-symbolic", {}},
          }},
-        {"Mail",
+        {N_("Mail"),
          {
-             {"Inbox", routes::kMail, "mail-unread-symbolic", "mail-read-symbolic", {}},
-             {"Tempo Mail", routes::kTempoMail, "alarm-symbolic", "document-open-recent-symbolic", {}},
-             {"Sent mail", routes::kSent, "mail-send-symbolic", "document-send-symbolic", {}},
-             {"Bulk send", routes::kBulkSend, "audio-volume-high-symbolic", "mail-send-receive-symbolic", {}},
-             {"Quillhaven Agent", routes::kAgent, "starred-symbolic", "emoji-symbols-symbolic", {}},
+             {N_("Inbox"), routes::kMail, "mail-unread-symbolic", "mail-read-symbolic", {}},
+             {N_("Tempo Mail"), routes::kTempoMail, "alarm-symbolic", "document-open-recent-symbolic", {}},
+             {N_("Sent mail"), routes::kSent, "mail-send-symbolic", "document-send-symbolic", {}},
+             {N_("Bulk send"), routes::kBulkSend, "audio-volume-high-symbolic", "mail-send-receive-symbolic", {}},
+             {N_("Quillhaven Agent"), routes::kAgent, "starred-symbolic", "emoji-symbols-symbolic", {}},
          }},
-        {"Workspace",
+        {N_("Workspace"),
          {
-             {"Mailboxes", routes::kMailboxes, "user-info-symbolic", "avatar-default-symbolic", {}},
-             {"Domains", routes::kDomains, "web-browser-symbolic", "network-workgroup-symbolic", {}},
-             {"DNS setup guide", routes::kDomainsHelp, "dialog-question-symbolic", "help-about-symbolic", {}},
-             {"Sender addresses", routes::kSenders, "x-office-address-book-symbolic", "mail-unread-symbolic", {}},
-             {"Templates", routes::kTemplates, "x-office-document-symbolic", "text-x-generic-symbolic", {}},
-             {"Automations", routes::kAutomations, "starred-symbolic", "emoji-symbols-symbolic", {}},
-             {"Developers",
+             {N_("Mailboxes"), routes::kMailboxes, "user-info-symbolic", "avatar-default-symbolic", {}},
+             {N_("Domains"), routes::kDomains, "web-browser-symbolic", "network-workgroup-symbolic", {}},
+             {N_("DNS setup guide"), routes::kDomainsHelp, "dialog-question-symbolic", "help-about-symbolic", {}},
+             {N_("Sender addresses"), routes::kSenders, "x-office-address-book-symbolic", "mail-unread-symbolic", {}},
+             {N_("Templates"), routes::kTemplates, "x-office-document-symbolic", "text-x-generic-symbolic", {}},
+             {N_("Automations"), routes::kAutomations, "starred-symbolic", "emoji-symbols-symbolic", {}},
+             {N_("Developers"),
               {},
               "utilities-terminal-symbolic",
               "applications-engineering-symbolic",
               {
-                  {"API keys", "/apps/developers?tab=keys"},
-                  {"Webhooks", "/apps/developers?tab=webhooks"},
-                  {"Sandbox", "/apps/developers?tab=sandbox"},
-                  {"SMS alerts", "/apps/developers?tab=sms"},
+                  {N_("API keys"), "/apps/developers?tab=keys"},
+                  {N_("Webhooks"), "/apps/developers?tab=webhooks"},
+                  {N_("Sandbox"), "/apps/developers?tab=sandbox"},
+                  {N_("SMS alerts"), "/apps/developers?tab=sms"},
               }},
          }},
-        {"Account",
+        {N_("Account"),
          {
-             {"Billing", routes::kBilling, "auth-smartcard-symbolic", "audio-card-symbolic", {}},
-             {"Account settings", routes::kAccount, "avatar-default-symbolic", "system-users-symbolic", {}},
+             {N_("Billing"), routes::kBilling, "auth-smartcard-symbolic", "audio-card-symbolic", {}},
+             {N_("Account settings"), routes::kAccount, "avatar-default-symbolic", "system-users-symbolic", {}},
          }},
     };
     return groups;
@@ -129,8 +130,10 @@ std::string headerTitle(std::string_view path) {
     }
     const std::string segment = last.empty() ? std::string("mail") : percentDecode(last);
     for (const auto& [key, title] : kTitles)
-        if (segment == key) return std::string(title);
-    return titleFromSegment(segment);
+        if (segment == key) return _(std::string(title).c_str());
+    // A made-up title that is also a sidebar label ("Tempo Mail") reads as the sidebar does.
+    const std::string made = titleFromSegment(segment);
+    return made.empty() ? made : std::string(_(made.c_str()));  // gettext("") is the catalogue's header
 }
 
 std::string titleFromSegment(std::string_view segment) {
@@ -149,7 +152,7 @@ std::string titleFromSegment(std::string_view segment) {
 
 std::string displayName(const std::optional<CurrentUser>& user) {
     if (user && user->name && !user->name->empty()) return *user->name;
-    return kAnonymousName;
+    return _(kAnonymousName);
 }
 
 std::string contactLine(const std::optional<CurrentUser>& user) {

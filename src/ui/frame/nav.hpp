@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/i18n.hpp"
+
 namespace quillhaven {
 
 struct CurrentUser;
@@ -66,7 +68,7 @@ std::string headerTitle(std::string_view path);
 std::string titleFromSegment(std::string_view segment);
 
 // Who the account menu names.
-inline constexpr const char* kAnonymousName = "Quillhaven account";
+inline constexpr const char* kAnonymousName = N_("Quillhaven account");
 std::string displayName(const std::optional<CurrentUser>& user);
 // The user's e-mail, else the phone number, else empty.
 std::string contactLine(const std::optional<CurrentUser>& user);

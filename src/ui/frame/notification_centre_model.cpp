@@ -8,6 +8,7 @@
 #include "ui/core/app_context.hpp"
 #include "ui/core/desktop_notifier.hpp"
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/service/call.hpp"
 #include "ui/service/inbound.hpp"
@@ -17,7 +18,7 @@ namespace quillhaven {
 namespace {
 
 constexpr std::string_view kInboxPath = routes::kMail;
-constexpr const char* kLoadFailedText = "Could not load email notifications.";
+constexpr const char* kLoadFailedText = N_("Could not load email notifications.");
 constexpr const char* kActionPrefix = "open-message:";
 
 std::optional<std::int64_t> parseId(std::string_view text) {
@@ -56,13 +57,17 @@ NotificationEntry NotificationEntry::of(const InboundMessage& message, std::int6
 
 std::string NotificationEntry::key() const { return std::to_string(address_id) + ":" + std::to_string(id); }
 
-std::string NotificationEntry::senderText() const { return from_addr.empty() ? "Unknown sender" : from_addr; }
+std::string NotificationEntry::senderText() const { return from_addr.empty() ? _("Unknown sender") : from_addr; }
 
-std::string NotificationEntry::subjectText() const { return subject.empty() ? "(No subject)" : subject; }
+std::string NotificationEntry::subjectText() const { return subject.empty() ? _("(No subject)") : subject; }
 
-std::string NotificationEntry::previewText() const { return preview.empty() ? "Received at " + address : preview; }
+std::string NotificationEntry::previewText() const {
+    // TRANSLATORS: %1 is the receiving address the message came to.
+    return preview.empty() ? fill(_("Received at %1"), {address}) : preview;
+}
 
-std::string NotificationEntry::recipientText() const { return "To " + address; }
+// TRANSLATORS: %1 is the receiving address the message came to.
+std::string NotificationEntry::recipientText() const { return fill(_("To %1"), {address}); }
 
 std::string NotificationEntry::timeText(std::chrono::system_clock::time_point now) const {
     const auto at = parseTimestamp(received_at);
@@ -129,7 +134,7 @@ void NotificationCentreModel::refresh() {
 }
 
 Task<void> NotificationCentreModel::poll() {
-    Outcome<void> polled = co_await attempt(collect(), kLoadFailedText);
+    Outcome<void> polled = co_await attempt(collect(), _(kLoadFailedText));
     if (!polled) errorText_ = polled.error;
     busy_ = false;
     firstPollPending_ = false;
@@ -184,8 +189,10 @@ Task<void> NotificationCentreModel::collect() {
         }
 
         if (run->failures > 0)
-            errorText_ = "Could not check " + std::to_string(run->failures) + " " +
-                         (run->failures == 1 ? "inbox" : "inboxes") + "; showing available notifications.";
+            errorText_ = fill(ngettext_("Could not check %1 inbox; showing available notifications.",
+                                        "Could not check %1 inboxes; showing available notifications.",
+                                        static_cast<gulong>(run->failures)),
+                              {std::to_string(run->failures)});
     }
 }
 
@@ -207,8 +214,8 @@ Task<void> NotificationCentreModel::checkAddress(AddressJob job, std::shared_ptr
 
 void NotificationCentreModel::notifyAbout(const NotificationEntry& entry) {
     DesktopNotifier* notifier = context_.notifier;
-    const std::string title = entry.subject.empty() ? "New Quillhaven message" : entry.subject;
-    const std::string body = (entry.from_addr.empty() ? "New message" : entry.from_addr) + " · " + entry.address;
+    const std::string title = entry.subject.empty() ? _("New Quillhaven message") : entry.subject;
+    const std::string body = (entry.from_addr.empty() ? std::string(_("New message")) : entry.from_addr) + " · " + entry.address;
     const std::string key = openMessageActionKey(entry.address_id, entry.id);
     // A notification that cannot be shown is simply not shown; the panel has the message anyway.
     try {
@@ -251,7 +258,10 @@ void NotificationCentreModel::onNotificationActivated(const std::string& key) {
 }
 
 std::string NotificationCentreModel::bellAccessibleLabel() const {
-    return unreadCount_ > 0 ? std::to_string(unreadCount_) + " unread emails" : "Email notifications";
+    if (unreadCount_ <= 0) return panelTitle();
+    // TRANSLATORS: the bell's name for screen readers; the English says "emails" for any count.
+    return fill(ngettext_("%1 unread emails", "%1 unread emails", static_cast<gulong>(unreadCount_)),
+                {std::to_string(unreadCount_)});
 }
 
 std::string NotificationCentreModel::badgeText() const {
@@ -260,8 +270,16 @@ std::string NotificationCentreModel::badgeText() const {
 }
 
 std::string NotificationCentreModel::panelSubtitle() const {
-    if (unreadCount_ <= 0) return "You’re all caught up";
-    return std::to_string(unreadCount_) + " unread " + (unreadCount_ == 1 ? "message" : "messages");
+    if (unreadCount_ <= 0) return _("You’re all caught up");
+    return fill(ngettext_("%1 unread message", "%1 unread messages", static_cast<gulong>(unreadCount_)),
+                {std::to_string(unreadCount_)});
+}
+
+std::string NotificationCentreModel::panelTitle() { return _("Email notifications"); }
+std::string NotificationCentreModel::refreshLabel() { return _("Refresh notifications"); }
+std::string NotificationCentreModel::checkingText() { return _("Checking your inboxes…"); }
+std::string NotificationCentreModel::emptyText() { return _("No unread email"); }
+std::string NotificationCentreModel::openInboxLabel() { return _("Open inbox");
 }
 
 }  // namespace quillhaven

@@ -93,17 +93,17 @@ public:
     std::string bellAccessibleLabel() const;  // "<n> unread emails" or "Email notifications"
     bool showBadge() const { return unreadCount_ > 0; }
     std::string badgeText() const;  // the count, "99+" above 99; empty at 0
-    static std::string panelTitle() { return "Email notifications"; }
+    static std::string panelTitle();
     std::string panelSubtitle() const;  // "<n> unread message(s)" or "You’re all caught up"
-    static std::string refreshLabel() { return "Refresh notifications"; }
+    static std::string refreshLabel();
     bool refreshEnabled() const { return !busy_; }
-    static std::string checkingText() { return "Checking your inboxes…"; }
-    static std::string emptyText() { return "No unread email"; }
+    static std::string checkingText();
+    static std::string emptyText();
     bool showChecking() const { return firstPollPending_; }
     bool showError() const { return !firstPollPending_ && !errorText_.empty(); }
     bool showEmpty() const { return !firstPollPending_ && entries_.empty() && errorText_.empty(); }
     bool showEntries() const { return !firstPollPending_ && !entries_.empty(); }
-    static std::string openInboxLabel() { return "Open inbox"; }
+    static std::string openInboxLabel();
     bool showOpenInbox() const { return !firstPollPending_ && unreadCount_ > 0; }
 
     // Raised after every change of what the centre shows.

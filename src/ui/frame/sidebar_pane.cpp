@@ -6,6 +6,7 @@
 #include <gtkmm/separator.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/frame/frame_widgets.hpp"
 
@@ -63,7 +64,7 @@ void SidebarPane::buildHead() {
         auto* name = Gtk::make_managed<Gtk::Label>("Quillhaven");
         name->set_xalign(0);
         addClass(*name, "qh-sidebar-name");
-        auto* tagline = Gtk::make_managed<Gtk::Label>("Email workspace");
+        auto* tagline = Gtk::make_managed<Gtk::Label>(_("Email workspace"));
         tagline->set_xalign(0);
         addClass(*tagline, "qh-sidebar-tagline");
         addClass(*tagline, "qh-muted");
@@ -89,16 +90,16 @@ void SidebarPane::buildCompose() {
     if (strip_) {
         compose = Gtk::make_managed<Gtk::Button>();
         compose->add(*makeIcon("document-edit-symbolic"));
-        compose->set_tooltip_text("Compose email");
-        setAccessible(*compose, "Compose email", Atk::ROLE_LINK);
+        compose->set_tooltip_text(_("Compose email"));
+        setAccessible(*compose, _("Compose email"), Atk::ROLE_LINK);
     } else {
         compose = Gtk::make_managed<Gtk::Button>();
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         box->set_halign(Gtk::ALIGN_CENTER);
         box->pack_start(*makeIcon("document-edit-symbolic"), Gtk::PACK_SHRINK);
-        box->pack_start(*Gtk::make_managed<Gtk::Label>("Compose email"), Gtk::PACK_SHRINK);
+        box->pack_start(*Gtk::make_managed<Gtk::Label>(_("Compose email")), Gtk::PACK_SHRINK);
         compose->add(*box);
-        setAccessible(*compose, "Compose email", Atk::ROLE_LINK);
+        setAccessible(*compose, _("Compose email"), Atk::ROLE_LINK);
     }
     addClass(*compose, "qh-compose");
     addClass(*compose, "suggested-action");
@@ -121,11 +122,11 @@ void SidebarPane::buildGroup(const nav::NavGroup& group) {
         list_.pack_start(*gap, Gtk::PACK_SHRINK);
     } else {
         // Shown in capitals; read out as written.
-        auto* heading = Gtk::make_managed<Gtk::Label>(Glib::ustring(std::string(group.label)).uppercase());
+        auto* heading = Gtk::make_managed<Gtk::Label>(Glib::ustring(_(std::string(group.label).c_str())).uppercase());
         heading->set_xalign(0);
         addClass(*heading, "qh-nav-group");
         addClass(*heading, "qh-muted");
-        setAccessible(*heading, std::string(group.label), Atk::ROLE_HEADING);
+        setAccessible(*heading, _(std::string(group.label).c_str()), Atk::ROLE_HEADING);
         list_.pack_start(*heading, Gtk::PACK_SHRINK);
     }
     for (const nav::NavItem& item : group.items) {
@@ -137,7 +138,7 @@ void SidebarPane::buildGroup(const nav::NavGroup& group) {
 }
 
 void SidebarPane::buildItem(const nav::NavItem& item) {
-    const std::string label(item.label);
+    const std::string label = _(std::string(item.label).c_str());
     Gtk::Button* button = nullptr;
     if (strip_) {
         button = Gtk::make_managed<Gtk::Button>();
@@ -157,7 +158,8 @@ void SidebarPane::buildItem(const nav::NavItem& item) {
 
 // The full sidebar's collapsible branch.
 void SidebarPane::buildBranch(const nav::NavItem& item) {
-    const std::string label(item.label);
+    const std::string key(item.label);  // the model keeps a branch's state under its English label
+    const std::string label = _(key.c_str());
     auto* toggle = Gtk::make_managed<Gtk::ToggleButton>();
     toggle->set_relief(Gtk::RELIEF_NONE);
     addClass(*toggle, "qh-nav-item");
@@ -170,8 +172,8 @@ void SidebarPane::buildBranch(const nav::NavItem& item) {
     box->pack_end(*arrow, Gtk::PACK_SHRINK);
     toggle->add(*box);
     setAccessible(*toggle, label);
-    toggle->signal_toggled().connect([this, toggle, label] {
-        if (!updating_) model_.setBranchOpen(label, toggle->get_active());
+    toggle->signal_toggled().connect([this, toggle, key] {
+        if (!updating_) model_.setBranchOpen(key, toggle->get_active());
     });
     list_.pack_start(*toggle, Gtk::PACK_SHRINK);
     entries_.push_back({toggle, {}, false, &item});
@@ -182,7 +184,7 @@ void SidebarPane::buildBranch(const nav::NavItem& item) {
     addClass(*children, "qh-nav-children");
     for (const nav::NavChild& child : item.children) {
         const std::string target(child.target);
-        auto* button = makeRowButton(std::string(child.label), nullptr, Atk::ROLE_LINK);
+        auto* button = makeRowButton(_(std::string(child.label).c_str()), nullptr, Atk::ROLE_LINK);
         addClass(*button, "qh-nav-item");
         button->signal_clicked().connect([this, target] { model_.open(target); });
         children->pack_start(*button, Gtk::PACK_SHRINK);
@@ -190,12 +192,12 @@ void SidebarPane::buildBranch(const nav::NavItem& item) {
     }
     revealer->add(*children);
     list_.pack_start(*revealer, Gtk::PACK_SHRINK);
-    branches_.push_back({label, toggle, revealer, arrow});
+    branches_.push_back({key, toggle, revealer, arrow});
 }
 
 // The icon strip's branch: a button with a menu to its right.
 void SidebarPane::buildStripBranch(const nav::NavItem& item) {
-    const std::string label(item.label);
+    const std::string label = _(std::string(item.label).c_str());
     auto* button = Gtk::make_managed<Gtk::MenuButton>();
     button->set_relief(Gtk::RELIEF_NONE);
     button->remove();  // the default arrow image
@@ -215,7 +217,7 @@ void SidebarPane::buildStripBranch(const nav::NavItem& item) {
     menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     for (const nav::NavChild& child : item.children) {
         const std::string target(child.target);
-        auto* row = makeRowButton(std::string(child.label), nullptr, Atk::ROLE_LINK);
+        auto* row = makeRowButton(_(std::string(child.label).c_str()), nullptr, Atk::ROLE_LINK);
         addClass(*row, "qh-nav-item");
         row->signal_clicked().connect([this, popover, target] {
             popover->popdown();

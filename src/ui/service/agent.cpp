@@ -5,6 +5,7 @@
 
 #include "ui/core/failure.hpp"
 #include "ui/core/http.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/json_read.hpp"
 #include "ui/core/worker.hpp"
 
@@ -12,13 +13,13 @@ namespace quillhaven::service {
 
 namespace {
 
-constexpr const char* kUnreadableAnswer = "The Quillhaven Agent sent an answer that could not be read.";
+constexpr const char* kUnreadableAnswer = N_("The Quillhaven Agent sent an answer that could not be read.");
 // Answers above this size are parsed off the main loop.
 constexpr std::size_t kParseOnWorkerAbove = 256 * 1024;
 
 std::string replyOf(std::string_view body) {
     const auto doc = nlohmann::json::parse(body, nullptr, false);
-    if (doc.is_discarded()) throw ShownError(kUnreadableAnswer);
+    if (doc.is_discarded()) throw ShownError(_(kUnreadableAnswer));
     return json::shown(doc, "reply");
 }
 
@@ -35,7 +36,7 @@ std::string chatRequestBody(const std::vector<ChatMessage>& conversation) {
 
 Task<std::string> AgentEndpoint::ask(std::vector<ChatMessage> conversation) {
     GObjectPtr<SoupMessage> msg(soup_message_new("POST", address_.c_str()));
-    if (!msg) throw ShownError("The Quillhaven Agent address of this build is not valid.");
+    if (!msg) throw ShownError(_("The Quillhaven Agent address of this build is not valid."));
     soup_message_headers_append(soup_message_get_request_headers(msg.get()), "Content-Type", "application/json");
     const std::string body = chatRequestBody(conversation);
     GBytes* bytes = g_bytes_new(body.data(), body.size());
@@ -44,7 +45,8 @@ Task<std::string> AgentEndpoint::ask(std::vector<ChatMessage> conversation) {
 
     HttpResponse answer = co_await send(session_.get(), std::move(msg));
     if (answer.status < 200 || answer.status >= 300)
-        throw ShownError("Agent request failed (" + std::to_string(answer.status) + ").");
+        // TRANSLATORS: %1 is the HTTP status code of the answer.
+        throw ShownError(fill(_("Agent request failed (%1)."), {std::to_string(answer.status)}));
     if (answer.body.size() <= kParseOnWorkerAbove) co_return replyOf(answer.body.text());
     std::function<std::string()> work = [body = std::move(answer.body)] { return replyOf(body.text()); };
     co_return co_await onWorker(std::move(work));
