@@ -210,12 +210,14 @@ Gtk::Box* DomainCardView::recordBlock(const DnsRecord& record) {
         row->pack_start(*copy, Gtk::PACK_SHRINK);
         block->pack_start(*row, Gtk::PACK_SHRINK);
     };
-    // TRANSLATORS: %1 is a DNS record type (TXT, MX, A, CNAME).
+    // TRANSLATORS: the accessible name of a copy button; %1 is a DNS record type (TXT, MX, A, CNAME).
+    const std::string copyHost = fill(_("Copy %1 host"), {type});
+    // TRANSLATORS: the accessible name of a copy button; %1 is a DNS record type (TXT, MX, A, CNAME).
+    const std::string copyValue = fill(_("Copy %1 value"), {type});
     field(_("Host / name"), record.host,
-          Gtk::make_managed<CopyButton>(marks_, record.host, CopyButton::Options{fill(_("Copy %1 host"), {type}), std::chrono::milliseconds(1600), ""}));
-    // TRANSLATORS: %1 is a DNS record type (TXT, MX, A, CNAME).
+          Gtk::make_managed<CopyButton>(marks_, record.host, CopyButton::Options{copyHost, std::chrono::milliseconds(1600), ""}));
     field(_("Value / target"), shownValue,
-          Gtk::make_managed<CopyButton>(marks_, shownValue, CopyButton::Options{fill(_("Copy %1 value"), {type}), std::chrono::milliseconds(1600), _("Copy")}));
+          Gtk::make_managed<CopyButton>(marks_, shownValue, CopyButton::Options{copyValue, std::chrono::milliseconds(1600), _("Copy")}));
     return block;
 }
 
