@@ -4,6 +4,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/common/copy_button.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/domains/domain_rules.hpp"
 #include "ui/domains/domain_widgets.hpp"
 
@@ -13,14 +14,15 @@ using namespace domainui;
 
 namespace {
 
-Gtk::Box* badge(const std::string& side, bool ready) {
+// `content` is the whole badge text: "Send ready", "Receive pending"…
+Gtk::Box* badge(const std::string& content, bool ready) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     addClass(*box, "qh-domain-badge");
     addClass(*box, ready ? "qh-ready" : "qh-pending");
     box->pack_start(*Gtk::make_managed<Gtk::Image>(ready ? "security-high-symbolic" : "alarm-symbolic",
                                                    Gtk::ICON_SIZE_MENU),
                     Gtk::PACK_SHRINK);
-    auto* label = Gtk::make_managed<Gtk::Label>(side + (ready ? "ready" : "pending"));
+    auto* label = Gtk::make_managed<Gtk::Label>(content);
     box->pack_start(*label, Gtk::PACK_SHRINK);
     box->set_valign(Gtk::ALIGN_CENTER);
     return box;
@@ -98,8 +100,16 @@ void DomainCardView::update(const DomainCard& card) {
     sides_.set_text(card.sidesText());
     expander_.get_accessible()->set_name(card.shown);
     for (auto* child : badges_.get_children()) delete child;  // managed: deleting removes it
-    if (card.sending) badges_.pack_start(*badge("Send ", card.sendingReady()), Gtk::PACK_SHRINK);
-    if (card.receiving) badges_.pack_start(*badge("Receive ", card.receivingReady()), Gtk::PACK_SHRINK);
+    if (card.sending) {
+        const bool ready = card.sendingReady();
+        // TRANSLATORS: a badge on a domain's summary line: its sending DNS is verified, or still to publish/check.
+        badges_.pack_start(*badge(ready ? _("Send ready") : _("Send pending"), ready), Gtk::PACK_SHRINK);
+    }
+    if (card.receiving) {
+        const bool ready = card.receivingReady();
+        // TRANSLATORS: a badge on a domain's summary line: its receiving DNS is verified, or still to publish/check.
+        badges_.pack_start(*badge(ready ? _("Receive ready") : _("Receive pending"), ready), Gtk::PACK_SHRINK);
+    }
     badges_.show_all();
     const bool open = model_.isOpen(key_);
     if (expander_.get_expanded() != open) expander_.set_expanded(open);
@@ -116,7 +126,7 @@ void DomainCardView::update(const DomainCard& card) {
             if (card.sending) sections->pack_start(*section(card, true), Gtk::PACK_EXPAND_WIDGET);
             if (card.receiving) sections->pack_start(*section(card, false), Gtk::PACK_EXPAND_WIDGET);
             body_.pack_start(*sections, Gtk::PACK_SHRINK);
-            auto* remove = Gtk::make_managed<Gtk::Button>("Delete domain");
+            auto* remove = Gtk::make_managed<Gtk::Button>(_("Delete domain"));
             decorate(*remove, "user-trash-symbolic");
             addClass(*remove, "destructive-action");
             remove->set_halign(Gtk::ALIGN_END);
@@ -133,18 +143,18 @@ void DomainCardView::update(const DomainCard& card) {
 Gtk::Box* DomainCardView::section(const DomainCard& card, bool sending) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     box->set_valign(Gtk::ALIGN_START);
-    box->pack_start(*cardTitle(sending ? "network-server-symbolic" : "mail-unread-symbolic", sending ? "Sending" : "Receiving"),
+    box->pack_start(*cardTitle(sending ? "network-server-symbolic" : "mail-unread-symbolic", sending ? _("Sending") : _("Receiving")),
                     Gtk::PACK_SHRINK);
     const bool ready = sending ? card.sendingReady() : card.receivingReady();
-    const char* line = sending ? (ready ? "All sending DNS records are verified." : "Publish the sending DNS records, then check them.")
-                               : (ready ? "Receiving DNS is verified; inbound mail is enabled."
-                                        : "Publish the receiving DNS records, then check them.");
+    const char* line = sending ? (ready ? _("All sending DNS records are verified.") : _("Publish the sending DNS records, then check them."))
+                               : (ready ? _("Receiving DNS is verified; inbound mail is enabled.")
+                                        : _("Publish the receiving DNS records, then check them."));
     box->pack_start(*text(line, "qh-muted"), Gtk::PACK_SHRINK);
     const auto& records = sending ? card.sendingRecords : card.receivingRecords;
-    if (records.empty()) box->pack_start(*text("No DNS records were returned by the API.", "qh-muted"), Gtk::PACK_SHRINK);
+    if (records.empty()) box->pack_start(*text(_("No DNS records were returned by the API."), "qh-muted"), Gtk::PACK_SHRINK);
     for (const auto& record : records) box->pack_start(*recordBlock(record), Gtk::PACK_SHRINK);
     if (!ready) {
-        auto* check = Gtk::make_managed<Gtk::Button>("Check DNS records");
+        auto* check = Gtk::make_managed<Gtk::Button>(_("Check DNS records"));
         check->set_hexpand(true);
         addClass(*check, sending ? "suggested-action" : "qh-outline");
         check->set_sensitive(!model_.busy());
@@ -177,7 +187,9 @@ Gtk::Box* DomainCardView::recordBlock(const DnsRecord& record) {
     if (mx) {
         const domains::MxValue split = domains::splitMx(record.value);
         shownValue = split.target;
-        auto* priority = Gtk::make_managed<Gtk::Label>("Priority " + split.priority.value_or("as provided"));
+        // TRANSLATORS: %1 is the MX priority number.
+        auto* priority = Gtk::make_managed<Gtk::Label>(split.priority ? fill(_("Priority %1"), {*split.priority})
+                                                                      : std::string(_("Priority as provided")));
         addClass(*priority, "qh-muted");
         top->pack_start(*priority, Gtk::PACK_SHRINK);
     }
@@ -198,10 +210,14 @@ Gtk::Box* DomainCardView::recordBlock(const DnsRecord& record) {
         row->pack_start(*copy, Gtk::PACK_SHRINK);
         block->pack_start(*row, Gtk::PACK_SHRINK);
     };
-    field("Host / name", record.host,
-          Gtk::make_managed<CopyButton>(marks_, record.host, CopyButton::Options{"Copy " + type + " host", std::chrono::milliseconds(1600), ""}));
-    field("Value / target", shownValue,
-          Gtk::make_managed<CopyButton>(marks_, shownValue, CopyButton::Options{"Copy " + type + " value", std::chrono::milliseconds(1600), "Copy"}));
+    // TRANSLATORS: the accessible name of a copy button; %1 is a DNS record type (TXT, MX, A, CNAME).
+    const std::string copyHost = fill(_("Copy %1 host"), {type});
+    // TRANSLATORS: the accessible name of a copy button; %1 is a DNS record type (TXT, MX, A, CNAME).
+    const std::string copyValue = fill(_("Copy %1 value"), {type});
+    field(_("Host / name"), record.host,
+          Gtk::make_managed<CopyButton>(marks_, record.host, CopyButton::Options{copyHost, std::chrono::milliseconds(1600), ""}));
+    field(_("Value / target"), shownValue,
+          Gtk::make_managed<CopyButton>(marks_, shownValue, CopyButton::Options{copyValue, std::chrono::milliseconds(1600), _("Copy")}));
     return block;
 }
 
@@ -214,7 +230,8 @@ void DomainCardView::updateStatuses(const DomainCard& card) {
             s.label->set_text("");
             continue;
         }
-        s.label->set_text(std::string("Public DNS: ") + domains::publishedText(*state));
+        // TRANSLATORS: %1 is what a lookup of public DNS found: "Found", "Not found", "Checking DNS…"…
+        s.label->set_text(fill(_("Public DNS: %1"), {domains::publishedText(*state)}));
         addClass(*s.label, publishedClass(*state));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "quillhaven/settings.hpp"
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/service_addresses.hpp"
 #include "ui/domains/domain_rules.hpp"
@@ -38,8 +39,10 @@ std::string folded(const std::string& text) {
 void append(std::vector<DnsRecord>& to, const std::vector<DnsRecord>& from) { to.insert(to.end(), from.begin(), from.end()); }
 
 std::string addressCountGuard(std::size_t count, const std::string& domain) {
-    return "Remove " + std::to_string(count) + " receiving address" + (count == 1 ? "" : "es") +
-           " from Mailboxes before deleting " + domain + ".";
+    // TRANSLATORS: %1 is the number of receiving addresses, %2 the domain name; "Mailboxes" is the screen's name.
+    return fill(ngettext_("Remove %1 receiving address from Mailboxes before deleting %2.",
+                          "Remove %1 receiving addresses from Mailboxes before deleting %2.", count),
+                {std::to_string(count), domain});
 }
 
 // Never from inside the screen's construction: once it is in place.
@@ -51,8 +54,8 @@ Task<void> goToSignIn(Router& router) {
 }  // namespace
 
 std::string DomainCard::sidesText() const {
-    if (sending && receiving) return "Sending and receiving";
-    return sending ? "Sending only" : "Receiving only";
+    if (sending && receiving) return _("Sending and receiving");
+    return sending ? _("Sending only") : _("Receiving only");
 }
 
 DomainsModel::DomainsModel(AppContext& context, std::optional<std::string> dnsServer)
@@ -73,7 +76,7 @@ void DomainsModel::load() {
 Task<void> DomainsModel::runLoad(bool quietFailure) {
     ++loading_;
     changed();
-    Outcome<service::DomainLists> got = co_await attempt(service::domainLists(context_.api), kLoadFailedText);
+    Outcome<service::DomainLists> got = co_await attempt(service::domainLists(context_.api), _(kLoadFailedText));
     --loading_;
     if (got) {
         sending_ = std::move(got->sending);
@@ -158,12 +161,13 @@ std::string DomainsModel::countText() const {
     std::set<std::string> names;
     for (const auto& d : sending_) names.insert(normaliseDomain(d.domain));
     for (const auto& d : receiving_) names.insert(normaliseDomain(d.domain));
-    return "(" + std::to_string(shown) + " of " + std::to_string(names.size()) + ")";
+    // TRANSLATORS: the count beside "Your domains" while filtered: %1 shown of %2 in all.
+    return fill(_("(%1 of %2)"), {std::to_string(shown), std::to_string(names.size())});
 }
 
 std::string DomainsModel::emptyText() const {
-    if (!sending_.empty() || !receiving_.empty()) return "No domains match these filters.";
-    return "No domains yet. Add one below to generate DNS records.";
+    if (!sending_.empty() || !receiving_.empty()) return _("No domains match these filters.");
+    return _("No domains yet. Add one below to generate DNS records.");
 }
 
 void DomainsModel::setSearch(std::string text) {
@@ -228,7 +232,8 @@ void DomainsModel::add() {
     const std::string name = normaliseTypedDomain(field_);
     if (name.empty()) return;
     if (!isValidDomain(name)) {
-        error_ = std::string("Enter a valid domain name, such as ") + kExampleDomain + ".";
+        // TRANSLATORS: %1 is an example domain name (example.co.tz).
+        error_ = fill(_("Enter a valid domain name, such as %1."), {kExampleDomain});
         changed();
         return;
     }
@@ -283,7 +288,7 @@ Task<void> DomainsModel::runAdd(std::string name) {
             if (!known) workspaces_.push_back(std::move(created));
         }
     } catch (const std::exception& e) {
-        failure = failureText(e, kAddFailedText);
+        failure = failureText(e, _(kAddFailedText));
     }
     if (failure.empty()) {
         CacheEntry& entry = cache_[name];
@@ -319,7 +324,7 @@ void DomainsModel::checkReceiving(std::int64_t id) {
 Task<void> DomainsModel::runCheck(bool sending, std::int64_t id) {
     Task<void> request = sending ? service::verifySendingDomain(context_.api, id)
                                  : service::verifyInboundDomain(context_.api, id);
-    Outcome<void> checked = co_await attempt(std::move(request), kVerifyFailedText);
+    Outcome<void> checked = co_await attempt(std::move(request), _(kVerifyFailedText));
     if (checked) {
         co_await runLoad(false);
     } else {
@@ -347,8 +352,10 @@ std::optional<DomainsModel::DeleteStep> DomainsModel::deleteStep(const std::stri
             return step;
         }
     }
-    step.question = c->sending ? "Delete " + c->sending->domain + " sending and receiving configuration? This cannot be undone."
-                               : "Delete receiving configuration for " + c->receiving->domain + "?";
+    // TRANSLATORS: %1 is a domain name.
+    step.question = c->sending ? fill(_("Delete %1 sending and receiving configuration? This cannot be undone."), {c->sending->domain})
+                               // TRANSLATORS: %1 is a domain name.
+                               : fill(_("Delete receiving configuration for %1?"), {c->receiving->domain});
     return step;
 }
 
@@ -372,7 +379,7 @@ Task<void> DomainsModel::runDelete(std::optional<std::int64_t> sendingId, std::o
         if (receivingId) co_await service::deleteInboundDomain(context_.api, *receivingId);
         if (sendingId) co_await service::deleteSendingDomain(context_.api, *sendingId);
     } catch (const std::exception& e) {
-        failure = failureText(e, receivingOnly ? kDeleteReceivingFailedText : kDeleteFailedText);
+        failure = failureText(e, receivingOnly ? _(kDeleteReceivingFailedText) : _(kDeleteFailedText));
     }
     if (!failure.empty()) error_ = failure;
     co_await runLoad(!failure.empty());
@@ -381,7 +388,7 @@ Task<void> DomainsModel::runDelete(std::optional<std::int64_t> sendingId, std::o
 }
 
 void DomainsModel::copyRefused() {
-    error_ = kCopyRefusedText;
+    error_ = _(kCopyRefusedText);
     changed();
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
 #include "ui/core/workspaces.hpp"
@@ -40,12 +41,13 @@ struct DomainCard {
 
 class DomainsModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load domains.";
-    static constexpr const char* kAddFailedText = "Could not add domain.";
-    static constexpr const char* kVerifyFailedText = "Domain verification failed.";
-    static constexpr const char* kDeleteFailedText = "Could not delete domain.";
-    static constexpr const char* kDeleteReceivingFailedText = "Could not delete receiving domain.";
-    static constexpr const char* kCopyRefusedText = "Could not copy to clipboard. Select and copy the value instead.";
+    // Untranslated; shown through _().
+    static constexpr const char* kLoadFailedText = N_("Could not load domains.");
+    static constexpr const char* kAddFailedText = N_("Could not add domain.");
+    static constexpr const char* kVerifyFailedText = N_("Domain verification failed.");
+    static constexpr const char* kDeleteFailedText = N_("Could not delete domain.");
+    static constexpr const char* kDeleteReceivingFailedText = N_("Could not delete receiving domain.");
+    static constexpr const char* kCopyRefusedText = N_("Could not copy to clipboard. Select and copy the value instead.");
 
     // `dnsServer` is where the screen's own record lookups go (the build's setting by default).
     explicit DomainsModel(AppContext& context, std::optional<std::string> dnsServer = std::nullopt);
@@ -67,7 +69,8 @@ public:
     void setSearch(std::string text);
     bool attentionOnly() const { return attention_; }
     void toggleAttention();
-    std::string attentionLabel() const { return attention_ ? "Showing attention needed" : "Needs attention"; }
+    // TRANSLATORS: a toggle button that shows only the domains still waiting for DNS; its label while on, and while off.
+    std::string attentionLabel() const { return attention_ ? _("Showing attention needed") : _("Needs attention"); }
     // The cards shown, filtered and in locale order.
     std::vector<DomainCard> cards() const;
     // "(3)", or "(1 of 3)" while a search or the attention filter is on.
@@ -88,7 +91,7 @@ public:
     const std::string& field() const { return field_; }
     void setField(std::string text);
     bool canAdd() const;
-    std::string addLabel() const { return busy_ ? "Adding domain…" : "Add domain"; }
+    std::string addLabel() const { return busy_ ? _("Adding domain…") : _("Add domain"); }
     void add();
 
     // --- Checking and deleting ---

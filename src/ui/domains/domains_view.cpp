@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/domains/domain_rules.hpp"
 #include "ui/domains/domain_widgets.hpp"
@@ -22,8 +23,8 @@ DomainsView::DomainsView(AppContext& context, std::optional<std::string> dnsServ
       context_(context),
       model_(context, std::move(dnsServer)),
       marks_(std::make_shared<CopyMarks>()),
-      addButton_("Add domain"),
-      heading_("Domains", "Connect domains to send authenticated email and receive messages at your own addresses.",
+      addButton_(_("Add domain")),
+      heading_(_("Domains"), _("Connect domains to send authenticated email and receive messages at your own addresses."),
                &addButton_),
       cardList_(Gtk::ORIENTATION_VERTICAL, 10) {
     installDomainStyles();
@@ -38,25 +39,26 @@ DomainsView::DomainsView(AppContext& context, std::optional<std::string> dnsServ
     auto* list = card();
     auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     titleRow->pack_start(*Gtk::make_managed<Gtk::Image>("network-server-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-    auto* title = Gtk::make_managed<Gtk::Label>("Your domains ");
+    // TRANSLATORS: a card title followed by the count of domains, e.g. "Your domains (3)"; keep the closing space.
+    auto* title = Gtk::make_managed<Gtk::Label>(_("Your domains "));
     addClass(*title, "qh-card-title");
-    setAccessible(*title, "Your domains", Atk::ROLE_HEADING);
+    setAccessible(*title, _("Your domains"), Atk::ROLE_HEADING);
     titleRow->pack_start(*title, Gtk::PACK_SHRINK);
     addClass(count_, "qh-muted");
     titleRow->pack_start(count_, Gtk::PACK_SHRINK);
     list->pack_start(*titleRow, Gtk::PACK_SHRINK);
-    list->pack_start(*text("All sending and receiving DNS records are shown inside each domain. Copy the type, host, and "
-                           "value into your DNS provider, then check DNS. Remove receiving mailboxes before deleting a domain.",
+    list->pack_start(*text(_("All sending and receiving DNS records are shown inside each domain. Copy the type, host, and "
+                             "value into your DNS provider, then check DNS. Remove receiving mailboxes before deleting a domain."),
                            "qh-muted"),
                      Gtk::PACK_SHRINK);
 
     auto* tools = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    search_.set_placeholder_text("Search domains…");
-    setAccessible(search_, "Search domains");
+    search_.set_placeholder_text(_("Search domains…"));
+    setAccessible(search_, _("Search domains"));
     search_.set_hexpand(true);
     tools->pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
     tools->pack_start(attention_, Gtk::PACK_SHRINK);
-    auto* guide = Gtk::make_managed<Gtk::Button>("DNS setup guide");
+    auto* guide = Gtk::make_managed<Gtk::Button>(_("DNS setup guide"));
     decorate(*guide, "help-about-symbolic");
     guide->set_relief(Gtk::RELIEF_NONE);
     addClass(*guide, "qh-link");
@@ -156,7 +158,7 @@ void DomainsView::renderDialog() {
     }
     if (!dialog_) {
         auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-        dialog_ = std::make_unique<Gtk::Dialog>("Add a domain", true);
+        dialog_ = std::make_unique<Gtk::Dialog>(_("Add a domain"), true);
         if (window && window->get_is_toplevel()) dialog_->set_transient_for(*window);
         dialog_->set_default_size(460, -1);
         auto* area = dialog_->get_content_area();
@@ -165,21 +167,21 @@ void DomainsView::renderDialog() {
         area->set_margin_end(20);
         area->set_margin_top(16);
         area->set_margin_bottom(12);
-        area->pack_start(*cardTitle("list-add-symbolic", "Add a domain"), Gtk::PACK_SHRINK);
-        area->pack_start(*text("Connect sending and receiving email for the same domain.", "qh-muted"), Gtk::PACK_SHRINK);
+        area->pack_start(*cardTitle("list-add-symbolic", _("Add a domain")), Gtk::PACK_SHRINK);
+        area->pack_start(*text(_("Connect sending and receiving email for the same domain."), "qh-muted"), Gtk::PACK_SHRINK);
         field_ = Gtk::make_managed<Gtk::Entry>();
         field_->set_placeholder_text(domains::kExampleDomain);
         field_->set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_LOWERCASE);
         field_->set_activates_default(true);
-        area->pack_start(*caption("Domain name", *field_), Gtk::PACK_SHRINK);
+        area->pack_start(*caption(_("Domain name"), *field_), Gtk::PACK_SHRINK);
         area->pack_start(*field_, Gtk::PACK_SHRINK);
         dialogError_ = makeAlertLine();
         area->pack_start(*dialogError_, Gtk::PACK_SHRINK);
-        area->pack_start(*text("We’ll create the sending and receiving setup together, then show the DNS records to publish.",
+        area->pack_start(*text(_("We’ll create the sending and receiving setup together, then show the DNS records to publish."),
                                "qh-muted"),
                          Gtk::PACK_SHRINK);
-        dialogCancel_ = dialog_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-        dialogAdd_ = dialog_->add_button("Add domain", Gtk::RESPONSE_OK);
+        dialogCancel_ = dialog_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+        dialogAdd_ = dialog_->add_button(_("Add domain"), Gtk::RESPONSE_OK);
         addClass(*dialogAdd_, "suggested-action");
         dialog_->set_default_response(Gtk::RESPONSE_OK);
         bindEntry(*field_, *this, model_, &DomainsModel::setField);

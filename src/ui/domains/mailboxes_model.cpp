@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/service/auth.hpp"
 #include "ui/service/call.hpp"
@@ -111,7 +112,7 @@ Task<void> MailboxesModel::runLoad() {
         addresses_ = std::move(addresses);
         loaded_ = true;
     } catch (const std::exception& e) {
-        failure = failureText(e, kLoadFailedText);
+        failure = failureText(e, _(kLoadFailedText));
     }
     if (!failure.empty()) error_ = failure;
     --loading_;
@@ -180,20 +181,20 @@ void MailboxesModel::create() {
         changed();
     };
     const Workspace* w = selected_ ? workspace(*selected_) : nullptr;
-    if (!signedIn() || !w) return stop("Create a workspace before adding a mailbox.");
-    if (!verified_) return stop("Verify your email address or phone in Account settings before adding a receiving address.");
+    if (!signedIn() || !w) return stop(_("Create a workspace before adding a mailbox."));
+    if (!verified_) return stop(_("Verify your email address or phone in Account settings before adding a receiving address."));
     const InboundDomain* domain = nullptr;
     for (const auto& d : receiving_)
         if (sameDomain(d.domain, w->domain) && d.isVerified()) {
             domain = &d;
             break;
         }
-    if (!domain) return stop("Verify receiving DNS for this domain before adding an inbox.");
+    if (!domain) return stop(_("Verify receiving DNS for this domain before adding an inbox."));
     const std::string localPart = lowered(trimmed(name_));
     const bool valid = !localPart.empty() && std::all_of(localPart.begin(), localPart.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
     });
-    if (!valid) return stop("Use lowercase letters, numbers, and hyphens for the address name.");
+    if (!valid) return stop(_("Use lowercase letters, numbers, and hyphens for the address name."));
     changed();
     scope_.spawn(runCreate(w->id, w->domain, localPart, trimmed(label_), domain->id));
 }
@@ -223,14 +224,16 @@ Task<void> MailboxesModel::runCreate(std::int64_t workspaceId, std::string domai
         if (!addressThere)
             addresses_.push_back(co_await service::createInboundAddress(context_.api, localPart, label, inboundDomainId));
     } catch (const std::exception& e) {
-        failure = failureText(e, kCreateFailedText);
+        failure = failureText(e, _(kCreateFailedText));
     }
     if (failure.empty()) {
         name_.clear();
         label_.clear();
     } else if (mailboxThere) {
-        error_ = "The mailbox exists, but its receiving address could not be created: " + failure +
-                 ". Verify your account and receiving DNS, then try Add mailbox again.";
+        // TRANSLATORS: %1 is the reason the creation failed, as the service gave it.
+        error_ = fill(_("The mailbox exists, but its receiving address could not be created: %1. Verify your account and "
+                        "receiving DNS, then try Add mailbox again."),
+                      {failure});
     } else {
         error_ = failure;
     }
@@ -250,12 +253,13 @@ const InboundAddress* MailboxesModel::pairedAddress(const WorkspaceMailbox& m) c
 
 std::string MailboxesModel::rowStatus(const WorkspaceMailbox& m) const {
     const InboundAddress* a = pairedAddress(m);
-    if (!a) return "Receiving address needs setup";
-    return a->label.empty() ? "Receiving enabled" : "Receiving enabled · " + a->label;
+    if (!a) return _("Receiving address needs setup");
+    return a->label.empty() ? std::string(_("Receiving enabled")) : _("Receiving enabled") + std::string(" · ") + a->label;
 }
 
 std::string MailboxesModel::removeQuestion(const InboundAddress& address) const {
-    return "Remove " + address.local_part + "? This permanently deletes its received messages.";
+    // TRANSLATORS: %1 is the name part of a receiving address (before the @).
+    return fill(_("Remove %1? This permanently deletes its received messages."), {address.local_part});
 }
 
 void MailboxesModel::removeAddress(std::int64_t id) {
@@ -267,7 +271,7 @@ void MailboxesModel::removeAddress(std::int64_t id) {
 }
 
 Task<void> MailboxesModel::runRemove(std::int64_t id) {
-    Outcome<void> removed = co_await attempt(service::deleteInboundAddress(context_.api, id), kRemoveFailedText);
+    Outcome<void> removed = co_await attempt(service::deleteInboundAddress(context_.api, id), _(kRemoveFailedText));
     if (removed)
         std::erase_if(addresses_, [id](const InboundAddress& a) { return a.id == id; });
     else
@@ -277,7 +281,8 @@ Task<void> MailboxesModel::runRemove(std::int64_t id) {
 }
 
 std::string MailboxesModel::resetQuestion(const WorkspaceMailbox& m) const {
-    return "Issue a new password for " + m.address() + "? The current mailbox password will stop working.";
+    // TRANSLATORS: %1 is a mailbox's e-mail address.
+    return fill(_("Issue a new password for %1? The current mailbox password will stop working."), {m.address()});
 }
 
 void MailboxesModel::issuePassword(const std::string& mailboxId) {
@@ -291,7 +296,7 @@ void MailboxesModel::issuePassword(const std::string& mailboxId) {
 
 Task<void> MailboxesModel::runIssue(std::string mailboxId, std::int64_t workspaceId, std::string address) {
     Outcome<std::string> issued =
-        co_await attempt(service::issueMailboxPassword(context_.api, workspaceId, address), kIssueFailedText);
+        co_await attempt(service::issueMailboxPassword(context_.api, workspaceId, address), _(kIssueFailedText));
     if (issued) {
         PasswordState& state = passwords_[mailboxId];
         if (!state.issued.empty()) dropped_.emit(state.issued);
@@ -300,7 +305,7 @@ Task<void> MailboxesModel::runIssue(std::string mailboxId, std::int64_t workspac
         state.issued = std::move(*issued);
         wipe(*issued);
         state.forced = false;
-        success_ = "A new mailbox password was issued. Copy and store it securely.";
+        success_ = _("A new mailbox password was issued. Copy and store it securely.");
     } else {
         error_ = issued.error;
     }
@@ -350,11 +355,11 @@ void MailboxesModel::verifySignIn(const std::string& mailboxId) {
 
 Task<void> MailboxesModel::runVerify(std::string mailboxId, std::string address, std::string password) {
     Outcome<bool> checked =
-        co_await attempt(service::checkMailboxSignIn(context_.api, address, password), kVerifyFailedText);
+        co_await attempt(service::checkMailboxSignIn(context_.api, address, password), _(kVerifyFailedText));
     wipe(password);
     if (checked) {
         if (auto it = passwords_.find(mailboxId); it != passwords_.end()) it->second.forced = *checked;
-        if (!*checked) success_ = "Mailbox credentials are valid for sign-in.";
+        if (!*checked) success_ = _("Mailbox credentials are valid for sign-in.");
     } else {
         error_ = checked.error;
     }
@@ -375,12 +380,12 @@ void MailboxesModel::changePassword(const std::string& mailboxId) {
 
 Task<void> MailboxesModel::runChange(std::string mailboxId, std::string address, std::string current, std::string next) {
     Outcome<void> done =
-        co_await attempt(service::changeMailboxPassword(context_.api, address, current, next), kChangeFailedText);
+        co_await attempt(service::changeMailboxPassword(context_.api, address, current, next), _(kChangeFailedText));
     wipe(current);
     wipe(next);
     if (done) {
         dropPassword(mailboxId);
-        success_ = "Mailbox password changed successfully.";
+        success_ = _("Mailbox password changed successfully.");
     } else {
         error_ = done.error;
     }

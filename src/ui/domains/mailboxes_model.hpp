@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
 #include "ui/core/workspaces.hpp"
@@ -23,12 +24,13 @@ namespace quillhaven {
 
 class MailboxesModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load mailboxes.";
-    static constexpr const char* kCreateFailedText = "Could not create mailbox.";
-    static constexpr const char* kRemoveFailedText = "Could not remove receiving address.";
-    static constexpr const char* kIssueFailedText = "Could not issue a new mailbox password.";
-    static constexpr const char* kVerifyFailedText = "Could not verify mailbox sign-in.";
-    static constexpr const char* kChangeFailedText = "Could not change mailbox password.";
+    // Untranslated; shown through _().
+    static constexpr const char* kLoadFailedText = N_("Could not load mailboxes.");
+    static constexpr const char* kCreateFailedText = N_("Could not create mailbox.");
+    static constexpr const char* kRemoveFailedText = N_("Could not remove receiving address.");
+    static constexpr const char* kIssueFailedText = N_("Could not issue a new mailbox password.");
+    static constexpr const char* kVerifyFailedText = N_("Could not verify mailbox sign-in.");
+    static constexpr const char* kChangeFailedText = N_("Could not change mailbox password.");
     static constexpr std::size_t kMinPassword = 12;
 
     explicit MailboxesModel(AppContext& context);
@@ -57,7 +59,7 @@ public:
     enum class Hint { VerifyAccount, DnsVerified, DnsNotVerified };
     Hint hint() const;
     bool canCreate() const { return !busy_ && !name_.empty(); }
-    std::string createLabel() const { return busy_ ? "Creating address…" : "Create mailbox"; }
+    std::string createLabel() const { return busy_ ? _("Creating address…") : _("Create mailbox"); }
     void create();
 
     // --- Rows ---

@@ -8,6 +8,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/common/copy_button.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/domains/domain_widgets.hpp"
 
@@ -41,7 +42,7 @@ MailboxesView::MailboxesView(AppContext& context)
       context_(context),
       model_(context),
       marks_(std::make_shared<CopyMarks>()),
-      heading_("Mailboxes", "Create and manage the addresses that receive email in your Quillhaven inbox.", &headerAction_),
+      heading_(_("Mailboxes"), _("Create and manage the addresses that receive email in your Quillhaven inbox."), &headerAction_),
       hint_(Gtk::ORIENTATION_HORIZONTAL, 0),
       rows_(Gtk::ORIENTATION_VERTICAL, 8) {
     installDomainStyles();
@@ -52,8 +53,8 @@ MailboxesView::MailboxesView(AppContext& context)
 
     // Creation.
     createCard_ = card();
-    createCard_->pack_start(*cardTitle("list-add-symbolic", "Create a new address"), Gtk::PACK_SHRINK);
-    createCard_->pack_start(*text("Choose a verified domain and a short address name, for example hello@yourdomain.co.tz.",
+    createCard_->pack_start(*cardTitle("list-add-symbolic", _("Create a new address")), Gtk::PACK_SHRINK);
+    createCard_->pack_start(*text(_("Choose a verified domain and a short address name, for example hello@yourdomain.co.tz."),
                                   "qh-muted"),
                             Gtk::PACK_SHRINK);
     auto* form = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -64,19 +65,22 @@ MailboxesView::MailboxesView(AppContext& context)
         box->set_hexpand(true);
         form->pack_start(*box, Gtk::PACK_EXPAND_WIDGET);
     };
-    field(caption("Domain workspace", workspace_), workspace_);
-    name_.set_placeholder_text("hello");
-    field(caption("Address name", name_), name_);
-    label_.set_placeholder_text("Customer enquiries");
+    field(caption(_("Domain workspace"), workspace_), workspace_);
+    // TRANSLATORS: an example address name (the part before @): lowercase a-z, 0-9 and "-" only.
+    name_.set_placeholder_text(_("hello"));
+    field(caption(_("Address name"), name_), name_);
+    // TRANSLATORS: an example display label of a receiving address.
+    label_.set_placeholder_text(_("Customer enquiries"));
     auto* labelCaption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    auto* labelText = Gtk::make_managed<Gtk::Label>("Display label ");
+    // TRANSLATORS: a field caption followed by "(optional)"; keep the closing space.
+    auto* labelText = Gtk::make_managed<Gtk::Label>(_("Display label "));
     addClass(*labelText, "qh-field-caption");
     labelText->set_mnemonic_widget(label_);
     labelCaption->pack_start(*labelText, Gtk::PACK_SHRINK);
-    auto* optional = Gtk::make_managed<Gtk::Label>("(optional)");
+    auto* optional = Gtk::make_managed<Gtk::Label>(_("(optional)"));
     addClass(*optional, "qh-muted");
     labelCaption->pack_start(*optional, Gtk::PACK_SHRINK);
-    label_.get_accessible()->set_name("Display label (optional)");
+    label_.get_accessible()->set_name(_("Display label (optional)"));
     field(labelCaption, label_);
     createCard_->pack_start(*form, Gtk::PACK_SHRINK);
     createCard_->pack_start(hint_, Gtk::PACK_SHRINK);
@@ -88,11 +92,11 @@ MailboxesView::MailboxesView(AppContext& context)
 
     // The addresses.
     listCard_ = card();
-    listCard_->pack_start(*cardTitle("mail-unread-symbolic", "Your addresses"), Gtk::PACK_SHRINK);
-    listCard_->pack_start(*text("Each mailbox has its own receiving address and inbox.", "qh-muted"), Gtk::PACK_SHRINK);
+    listCard_->pack_start(*cardTitle("mail-unread-symbolic", _("Your addresses")), Gtk::PACK_SHRINK);
+    listCard_->pack_start(*text(_("Each mailbox has its own receiving address and inbox."), "qh-muted"), Gtk::PACK_SHRINK);
     rows_.set_margin_top(8);
     listCard_->pack_start(rows_, Gtk::PACK_SHRINK);
-    empty_.set_text("No mailbox addresses yet.");
+    empty_.set_text(_("No mailbox addresses yet."));
     empty_.set_xalign(0);
     addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
@@ -101,9 +105,9 @@ MailboxesView::MailboxesView(AppContext& context)
 
     // No workspace yet.
     connectCard_ = card();
-    connectCard_->pack_start(*cardTitle("network-server-symbolic", "Connect your domain first"), Gtk::PACK_SHRINK);
-    connectCard_->pack_start(*text("Quillhaven creates a workspace for each domain you add.", "qh-muted"), Gtk::PACK_SHRINK);
-    auto* connect = Gtk::make_managed<Gtk::Button>("Connect a domain");
+    connectCard_->pack_start(*cardTitle("network-server-symbolic", _("Connect your domain first")), Gtk::PACK_SHRINK);
+    connectCard_->pack_start(*text(_("Quillhaven creates a workspace for each domain you add."), "qh-muted"), Gtk::PACK_SHRINK);
+    auto* connect = Gtk::make_managed<Gtk::Button>(_("Connect a domain"));
     decorate(*connect, "list-add-symbolic");
     connect->set_halign(Gtk::ALIGN_START);
     connect->signal_clicked().connect(sigc::track_obj([this] { context_.router.navigate(routes::kDomains); }, *this));
@@ -178,7 +182,7 @@ void MailboxesView::glideTo(Gtk::ScrolledWindow& scroller, double target) {
 void MailboxesView::render() {
     rendering_ = true;
     const bool anyWorkspace = !model_.workspaces().empty();
-    headerAction_.set_label(anyWorkspace || !model_.loaded() ? "Add address" : "Connect domain");
+    headerAction_.set_label(anyWorkspace || !model_.loaded() ? _("Add address") : _("Connect domain"));
     createCard_->set_visible(anyWorkspace);
     connectCard_->set_visible(!anyWorkspace && model_.loaded());
     renderForm();
@@ -216,16 +220,19 @@ void MailboxesView::renderForm() {
     };
     switch (model_.hint()) {
         case MailboxesModel::Hint::VerifyAccount:
-            plain("Verify your email or phone in ");
-            link("Account settings", routes::kAccount);
-            plain(" before creating a receiving address.");
+            // TRANSLATORS: one sentence in three pieces: this text, the link "Account settings", then
+            // " before creating a receiving address."; keep the spaces at the joins.
+            plain(_("Verify your email or phone in "));
+            link(_("Account settings"), routes::kAccount);
+            plain(_(" before creating a receiving address."));
             break;
         case MailboxesModel::Hint::DnsVerified:
-            plain("Receiving DNS verified.");
+            plain(_("Receiving DNS verified."));
             break;
         case MailboxesModel::Hint::DnsNotVerified:
-            plain("Receiving DNS is not verified. ");
-            link("Review domain DNS", routes::kDomains);
+            // TRANSLATORS: followed by the link "Review domain DNS" and a full stop; keep the closing space.
+            plain(_("Receiving DNS is not verified. "));
+            link(_("Review domain DNS"), routes::kDomains);
             plain(".");
             break;
     }
@@ -271,11 +278,12 @@ Gtk::Widget* MailboxesView::row(const WorkspaceMailbox& m) {
     texts->set_hexpand(true);
     line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
 
+    // TRANSLATORS: %1 is a mailbox's e-mail address (the copy button's accessible name).
     auto* copy = Gtk::make_managed<CopyButton>(marks_, m.address(),
-                                               CopyButton::Options{"Copy " + m.address(), std::chrono::milliseconds(1500), "Copy"});
+                                               CopyButton::Options{fill(_("Copy %1"), {m.address()}), std::chrono::milliseconds(1500), _("Copy")});
     copy->set_valign(Gtk::ALIGN_CENTER);
     line->pack_start(*copy, Gtk::PACK_SHRINK);
-    auto* reset = Gtk::make_managed<Gtk::Button>("Reset password");
+    auto* reset = Gtk::make_managed<Gtk::Button>(_("Reset password"));
     reset->set_relief(Gtk::RELIEF_NONE);
     reset->set_valign(Gtk::ALIGN_CENTER);
     reset->set_sensitive(!model_.busy());
@@ -286,7 +294,8 @@ Gtk::Widget* MailboxesView::row(const WorkspaceMailbox& m) {
         auto* remove = Gtk::make_managed<Gtk::Button>();
         remove->set_image_from_icon_name("user-trash-symbolic", Gtk::ICON_SIZE_BUTTON);
         remove->set_valign(Gtk::ALIGN_CENTER);
-        const std::string name = "Remove " + paired->local_part;
+        // TRANSLATORS: %1 is the name part of a receiving address (before the @).
+        const std::string name = fill(_("Remove %1"), {paired->local_part});
         setAccessible(*remove, name);
         remove->set_tooltip_text(name);
         remove->set_sensitive(!model_.removing());
@@ -302,20 +311,20 @@ Gtk::Widget* MailboxesView::row(const WorkspaceMailbox& m) {
 Gtk::Widget* MailboxesView::passwordPanel(const WorkspaceMailbox& m, const std::string& password) {
     auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     addClass(*panel, "qh-password-panel");
-    panel->pack_start(*text("New password — copy and store it securely", "qh-field-caption"), Gtk::PACK_SHRINK);
+    panel->pack_start(*text(_("New password — copy and store it securely"), "qh-field-caption"), Gtk::PACK_SHRINK);
     auto* shown = text(password, "qh-password");
     shown->set_line_wrap_mode(Pango::WRAP_CHAR);
     shown->set_selectable(true);
     panel->pack_start(*shown, Gtk::PACK_SHRINK);
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     buttons->pack_start(*Gtk::make_managed<CopyButton>(marks_, password,
-                                                       CopyButton::Options{"Copy password", std::chrono::milliseconds(1500), "Copy"}),
+                                                       CopyButton::Options{_("Copy password"), std::chrono::milliseconds(1500), _("Copy")}),
                         Gtk::PACK_SHRINK);
-    auto* verify = Gtk::make_managed<Gtk::Button>("Verify mailbox sign-in");
+    auto* verify = Gtk::make_managed<Gtk::Button>(_("Verify mailbox sign-in"));
     verify->set_sensitive(!model_.busy());
     verify->signal_clicked().connect(sigc::track_obj([this, id = m.id] { model_.verifySignIn(id); }, *this));
     buttons->pack_start(*verify, Gtk::PACK_SHRINK);
-    auto* dismiss = Gtk::make_managed<Gtk::Button>("Dismiss");
+    auto* dismiss = Gtk::make_managed<Gtk::Button>(_("Dismiss"));
     dismiss->signal_clicked().connect(sigc::track_obj([this, id = m.id] { model_.dismissPassword(id); }, *this));
     buttons->pack_start(*dismiss, Gtk::PACK_SHRINK);
     panel->pack_start(*buttons, Gtk::PACK_SHRINK);
@@ -325,13 +334,13 @@ Gtk::Widget* MailboxesView::passwordPanel(const WorkspaceMailbox& m, const std::
         auto* entry = Gtk::make_managed<Gtk::Entry>();
         entry->set_visibility(false);
         entry->set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
-        entry->set_placeholder_text("New password (at least 12 characters)");
-        setAccessible(*entry, "New mailbox password");
+        entry->set_placeholder_text(_("New password (at least 12 characters)"));
+        setAccessible(*entry, _("New mailbox password"));
         entry->set_text(model_.typedPassword(m.id));
         entry->set_hexpand(true);
         entry->signal_changed().connect(
             sigc::track_obj([this, entry, id = m.id] { model_.setTypedPassword(id, entry->get_text()); }, *this));
-        auto* submit = Gtk::make_managed<Gtk::Button>("Change password");
+        auto* submit = Gtk::make_managed<Gtk::Button>(_("Change password"));
         addClass(*submit, "suggested-action");
         submit->set_sensitive(model_.canChangePassword(m.id));
         submit->signal_clicked().connect(sigc::track_obj([this, id = m.id] { model_.changePassword(id); }, *this));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ui/core/i18n.hpp"
 #include "ui/domains/domain_rules.hpp"
 
 namespace quillhaven::domains {
@@ -51,11 +52,16 @@ bool spfHolds(const std::string& expected, const std::string& held) {
 
 const char* publishedText(Published state) {
     switch (state) {
-        case Published::Checking: return "Checking DNS…";
-        case Published::Found: return "Found";
-        case Published::Different: return "Different value";
-        case Published::NotFound: return "Not found";
-        case Published::Failed: return "Lookup failed";
+        // TRANSLATORS: what a lookup of public DNS found for one record, shown after "Public DNS: ".
+        case Published::Checking: return _("Checking DNS…");
+        // TRANSLATORS: the record is published in public DNS (after "Public DNS: ").
+        case Published::Found: return _("Found");
+        // TRANSLATORS: public DNS holds the record with another value (after "Public DNS: ").
+        case Published::Different: return _("Different value");
+        // TRANSLATORS: public DNS has no such record (after "Public DNS: ").
+        case Published::NotFound: return _("Not found");
+        // TRANSLATORS: the DNS lookup itself did not work (after "Public DNS: ").
+        case Published::Failed: return _("Lookup failed");
     }
     return "";
 }

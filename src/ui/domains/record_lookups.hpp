@@ -18,7 +18,7 @@ namespace quillhaven::domains {
 
 enum class Published { Checking, Found, Different, NotFound, Failed };
 
-// "Found", "Different value", "Not found", "Lookup failed", "Checking DNS…".
+// "Found", "Different value", "Not found", "Lookup failed", "Checking DNS…" (translated).
 const char* publishedText(Published state);
 
 // Whether the answer holds the record's value (TXT strings joined; MX by priority and target, or

@@ -47,7 +47,7 @@ void SendersModel::load() {
 }
 
 Task<void> SendersModel::runLoad() {
-    Outcome<SenderLists> got = co_await attempt(senderLists(context_.api), kLoadFailedText);
+    Outcome<SenderLists> got = co_await attempt(senderLists(context_.api), _(kLoadFailedText));
     if (got) {
         domains_.clear();
         for (auto& d : got->domains)
@@ -97,11 +97,11 @@ bool SendersModel::add() {
 }
 
 Task<void> SendersModel::runAdd(std::int64_t domainId, std::string localPart) {
-    Outcome<void> created = co_await attempt(service::createSender(context_.api, domainId, localPart), kCreateFailedText);
+    Outcome<void> created = co_await attempt(service::createSender(context_.api, domainId, localPart), _(kCreateFailedText));
     if (created) {
         name_.clear();
         co_await runLoad();
-        success_ = "Sender address created.";
+        success_ = _("Sender address created.");
     } else {
         error_ = created.error;
     }
@@ -117,10 +117,10 @@ void SendersModel::remove(std::string id) {
 }
 
 Task<void> SendersModel::runRemove(std::string id) {
-    Outcome<void> removed = co_await attempt(service::deleteSender(context_.api, id), kDeleteFailedText);
+    Outcome<void> removed = co_await attempt(service::deleteSender(context_.api, id), _(kDeleteFailedText));
     if (removed) {
         std::erase_if(senders_, [&](const Sender& s) { return s.id == id; });
-        success_ = "Sender address deleted.";
+        success_ = _("Sender address deleted.");
     } else {
         error_ = removed.error;
     }

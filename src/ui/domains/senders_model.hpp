@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
 
@@ -16,9 +17,10 @@ namespace quillhaven {
 
 class SendersModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load sender addresses.";
-    static constexpr const char* kCreateFailedText = "Could not create sender address.";
-    static constexpr const char* kDeleteFailedText = "Could not delete sender address.";
+    // Untranslated; shown through _().
+    static constexpr const char* kLoadFailedText = N_("Could not load sender addresses.");
+    static constexpr const char* kCreateFailedText = N_("Could not create sender address.");
+    static constexpr const char* kDeleteFailedText = N_("Could not delete sender address.");
 
     explicit SendersModel(AppContext& context);
     SendersModel(const SendersModel&) = delete;
@@ -40,7 +42,8 @@ public:
     // Sends when the form is complete and the name valid; false when the form refused it.
     bool add();
 
-    std::string deleteQuestion(const Sender& sender) const { return "Delete " + fullAddress(sender) + "?"; }
+    // TRANSLATORS: %1 is a sender's e-mail address.
+    std::string deleteQuestion(const Sender& sender) const { return fill(_("Delete %1?"), {fullAddress(sender)}); }
     void remove(std::string id);
 
     bool busy() const noexcept { return busy_; }

@@ -4,6 +4,7 @@
 #include <gtkmm/image.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "ui/core/i18n.hpp"
 #include "ui/domains/domain_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -24,16 +25,16 @@ std::string localDate(const std::string& iso) {
 SendersView::SendersView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      heading_("Sender addresses", "Manage the verified From identities available when you compose email."),
-      add_("Add sender"),
+      heading_(_("Sender addresses"), _("Manage the verified From identities available when you compose email.")),
+      add_(_("Add sender")),
       rows_(Gtk::ORIENTATION_VERTICAL, 8) {
     installDomainStyles();
     addClass(*this, "qh-senders");
     pack_start(heading_, Gtk::PACK_SHRINK);
 
     auto* form = card();
-    form->pack_start(*cardTitle("mail-send-symbolic", "Add a sender identity"), Gtk::PACK_SHRINK);
-    form->pack_start(*text("Sender addresses can be created on verified sending domains.", "qh-muted"), Gtk::PACK_SHRINK);
+    form->pack_start(*cardTitle("mail-send-symbolic", _("Add a sender identity")), Gtk::PACK_SHRINK);
+    form->pack_start(*text(_("Sender addresses can be created on verified sending domains."), "qh-muted"), Gtk::PACK_SHRINK);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     const auto field = [line](const std::string& title, Gtk::Widget& control) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
@@ -42,15 +43,16 @@ SendersView::SendersView(AppContext& context)
         box->set_hexpand(true);
         line->pack_start(*box, Gtk::PACK_EXPAND_WIDGET);
     };
-    field("Sending domain", domain_);
-    name_.set_placeholder_text("hello");
-    field("Address name", name_);
+    field(_("Sending domain"), domain_);
+    // TRANSLATORS: an example address name (the part before @): lowercase a-z, 0-9 and "-" only.
+    name_.set_placeholder_text(_("hello"));
+    field(_("Address name"), name_);
     decorate(add_, "list-add-symbolic");
     addClass(add_, "suggested-action");
     add_.set_valign(Gtk::ALIGN_END);
     line->pack_start(add_, Gtk::PACK_SHRINK);
     form->pack_start(*line, Gtk::PACK_SHRINK);
-    noDomain_.set_text("Verify a sending domain before creating custom From addresses.");
+    noDomain_.set_text(_("Verify a sending domain before creating custom From addresses."));
     noDomain_.set_xalign(0);
     noDomain_.set_line_wrap(true);
     addClass(noDomain_, "qh-muted");
@@ -59,11 +61,11 @@ SendersView::SendersView(AppContext& context)
     pack_start(*form, Gtk::PACK_SHRINK);
 
     auto* list = card();
-    list->pack_start(*cardTitle("contact-new-symbolic", "Available sender identities"), Gtk::PACK_SHRINK);
-    list->pack_start(*text("These addresses can be selected in the inbox compose window.", "qh-muted"), Gtk::PACK_SHRINK);
+    list->pack_start(*cardTitle("contact-new-symbolic", _("Available sender identities")), Gtk::PACK_SHRINK);
+    list->pack_start(*text(_("These addresses can be selected in the inbox compose window."), "qh-muted"), Gtk::PACK_SHRINK);
     rows_.set_margin_top(8);
     list->pack_start(rows_, Gtk::PACK_SHRINK);
-    empty_.set_text("No sender identities returned by Quillhaven.");
+    empty_.set_text(_("No sender identities returned by Quillhaven."));
     empty_.set_xalign(0);
     addClass(empty_, "qh-muted");
     empty_.set_no_show_all(true);
@@ -100,7 +102,7 @@ void SendersView::onAdd() {
     // The standard invalid-field hint: the field is marked and says why, nothing is sent.
     if (!model_.addressNameValid()) {
         setClass(name_, "error", true);
-        name_.set_tooltip_text("Use letters, digits, \".\", \"_\", \"+\" and \"-\" only.");
+        name_.set_tooltip_text(_("Use letters, digits, \".\", \"_\", \"+\" and \"-\" only."));
         name_.grab_focus();
         return;
     }
@@ -136,16 +138,18 @@ void SendersView::render() {
             auto* address = makeOneLineLabel(fullAddress(s));
             addClass(*address, "qh-card-title");
             texts->pack_start(*address, Gtk::PACK_SHRINK);
-            auto* added = makeOneLineLabel("Added " + localDate(s.created_at));
+            // TRANSLATORS: %1 is the date the sender address was added.
+            auto* added = makeOneLineLabel(fill(_("Added %1"), {localDate(s.created_at)}));
             addClass(*added, "qh-muted");
             texts->pack_start(*added, Gtk::PACK_SHRINK);
             texts->set_hexpand(true);
             row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            auto* remove = Gtk::make_managed<Gtk::Button>("Remove");
+            auto* remove = Gtk::make_managed<Gtk::Button>(_("Remove"));
             decorate(*remove, "user-trash-symbolic");
             addClass(*remove, "qh-outline");
             remove->set_valign(Gtk::ALIGN_CENTER);
-            setAccessible(*remove, "Delete " + fullAddress(s));
+            // TRANSLATORS: %1 is a sender's e-mail address (the accessible name of its Remove button).
+            setAccessible(*remove, fill(_("Delete %1"), {fullAddress(s)}));
             remove->set_sensitive(!model_.busy());
             remove->signal_clicked().connect(sigc::track_obj(
                 [this, id = s.id, question = model_.deleteQuestion(s)] {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven::ui {
@@ -72,17 +73,17 @@ MissingPageView::MissingPageView(AppContext& context, Kind kind) : Gtk::Box(Gtk:
         pack_start(*heading, Gtk::PACK_SHRINK);
     }
 
-    auto* text = Gtk::make_managed<Gtk::Label>(kMissingText);
+    auto* text = Gtk::make_managed<Gtk::Label>(_(kMissingText));
     text->set_line_wrap(true);
     text->set_justify(Gtk::JUSTIFY_CENTER);
     addClass(*text, "qh-missing-text");
     pack_start(*text, Gtk::PACK_SHRINK);
 
-    auto* home = Gtk::make_managed<Gtk::Button>(kHomeText);
+    auto* home = Gtk::make_managed<Gtk::Button>(_(kHomeText));
     home->set_relief(Gtk::RELIEF_NONE);
     home->set_halign(Gtk::ALIGN_CENTER);
     addClass(*home, "qh-link");
-    setAccessible(*home, kHomeText, Atk::ROLE_LINK);
+    setAccessible(*home, _(kHomeText), Atk::ROLE_LINK);
     home->signal_clicked().connect([&router = context.router] { router.navigate("/"); });
     pack_start(*home, Gtk::PACK_SHRINK);
 

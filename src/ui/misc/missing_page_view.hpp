@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -13,8 +14,9 @@ class MissingPageView : public Gtk::Box {
 public:
     enum class Kind { NotFound, Error };
 
-    static constexpr const char* kMissingText = "We couldn't find the page you are looking for";
-    static constexpr const char* kHomeText = "Go back to home";
+    // Untranslated; shown through _(). The heading is a picture made of characters, the same in every language.
+    static constexpr const char* kMissingText = N_("We couldn't find the page you are looking for");
+    static constexpr const char* kHomeText = N_("Go back to home");
     static constexpr const char* kErrorHeading = "4🥴4";
 
     MissingPageView(AppContext& context, Kind kind);
