@@ -6,6 +6,7 @@
 
 #include "ui/account/audit_file.hpp"
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/router.hpp"
 #include "ui/mail/mail_text.hpp"
@@ -67,7 +68,7 @@ Task<void> AccountModel::goToSignIn() {
 }
 
 Task<void> AccountModel::loadUser() {
-    Outcome<CurrentUser> got = co_await attempt(service::currentUser(context_.api), kLoadFailedText);
+    Outcome<CurrentUser> got = co_await attempt(service::currentUser(context_.api), _(kLoadFailedText));
     if (got)
         fillFrom(*got);
     else
@@ -84,7 +85,7 @@ void AccountModel::fillFrom(const CurrentUser& user) {
 }
 
 Task<void> AccountModel::loadProfile() {
-    Outcome<ComplianceProfile> got = co_await attempt(service::complianceProfile(context_.api), kPrivacySaveFailedText);
+    Outcome<ComplianceProfile> got = co_await attempt(service::complianceProfile(context_.api), _(kPrivacySaveFailedText));
     if (got)
         fillFrom(*got);
     else
@@ -140,18 +141,19 @@ void AccountModel::setPdpcRegistered(bool on) {
 }
 
 std::string AccountModel::emailDescription() const {
-    if (!user_ || !user_->email || user_->email->empty()) return "Add an email address to your account.";
-    return *user_->email + (user_->emailVerified() ? " · Verified" : " · Verification pending");
+    if (!user_ || !user_->email || user_->email->empty()) return _("Add an email address to your account.");
+    // TRANSLATORS: the state of the account's e-mail address, shown after it.
+    return *user_->email + " · " + (user_->emailVerified() ? _("Verified") : _("Verification pending"));
 }
 
 std::string AccountModel::phoneDescription() const {
     if (user_ && user_->phoneVerified() && user_->phone_number)
-        return *user_->phone_number + " · Verified";
-    return "Add a phone number and verify the one-time code to enable mobile money top-ups.";
+        return *user_->phone_number + " · " + _("Verified");
+    return _("Add a phone number and verify the one-time code to enable mobile money top-ups.");
 }
 
 std::string AccountModel::phoneButtonLabel() const {
-    return user_ && user_->phone_number && !user_->phone_number->empty() ? "Update phone" : "Send verification code";
+    return user_ && user_->phone_number && !user_->phone_number->empty() ? _("Update phone") : _("Send verification code");
 }
 
 bool AccountModel::showResendEmail() const {
@@ -216,33 +218,33 @@ Task<std::string> AccountModel::perform(Action action, std::string first) {
         case Action::SaveProfile: {
             CurrentUser updated = co_await service::updateProfile(context_.api, name_, company_);
             user_ = updated;
-            co_return "Profile saved.";
+            co_return _("Profile saved.");
         }
         case Action::SaveEmail:
             co_await service::changeEmail(context_.api, first);
             fillFrom(co_await service::currentUser(context_.api));
-            co_return "Verification email sent.";
+            co_return _("Verification email sent.");
         case Action::ResendEmail:
             co_await service::resendVerification(context_.api);
-            co_return "Verification email sent again.";
+            co_return _("Verification email sent again.");
         case Action::SendPhone:
             co_await service::changePhone(context_.api, first);
             fillFrom(co_await service::currentUser(context_.api));
-            co_return "Verification code sent to your phone.";
+            co_return _("Verification code sent to your phone.");
         case Action::VerifyPhone:
             co_await service::verifyPhone(context_.api, first);
             code_.clear();
             fillFrom(co_await service::currentUser(context_.api));
-            co_return "Phone verified.";
+            co_return _("Phone verified.");
         case Action::ResendCode:
             co_await service::resendPhoneCode(context_.api);
-            co_return "A new verification code was sent.";
+            co_return _("A new verification code was sent.");
     }
     co_return std::string();
 }
 
 Task<void> AccountModel::runAction(Action action, std::string first) {
-    Outcome<std::string> done = co_await attempt(perform(action, std::move(first)), kUpdateFailedText);
+    Outcome<std::string> done = co_await attempt(perform(action, std::move(first)), _(kUpdateFailedText));
     if (done)
         success_ = *done;
     else
@@ -261,7 +263,7 @@ void AccountModel::setPreset(const std::string& value) {
 
 std::optional<std::string> AccountModel::updatedLine() const {
     if (!profile_ || !profile_->updated_at) return std::nullopt;
-    return "Updated " + mail::localDateTime(*profile_->updated_at) + ".";
+    return fill(_("Updated %1."), {mail::localDateTime(*profile_->updated_at)});
 }
 
 void AccountModel::savePrivacy() {
@@ -271,8 +273,8 @@ void AccountModel::savePrivacy() {
     // The field rules hold before anything is sent.
     const auto days = retentionValue(retention_);
     const std::string date = trim(date_);
-    if (!days) privacyError_ = kRetentionRuleText;
-    else if (!date.empty() && !validDate(date)) privacyError_ = kDateRuleText;
+    if (!days) privacyError_ = _(kRetentionRuleText);
+    else if (!date.empty() && !validDate(date)) privacyError_ = _(kDateRuleText);
     if (!privacyError_.empty()) {
         changed();
         return;
@@ -289,10 +291,10 @@ void AccountModel::savePrivacy() {
 
 Task<void> AccountModel::runSavePrivacy(ComplianceUpdate update) {
     Outcome<ComplianceProfile> got =
-        co_await attempt(service::updateComplianceProfile(context_.api, std::move(update)), kPrivacySaveFailedText);
+        co_await attempt(service::updateComplianceProfile(context_.api, std::move(update)), _(kPrivacySaveFailedText));
     if (got) {
         fillFrom(*got);
-        privacySuccess_ = "Privacy and retention settings saved.";
+        privacySuccess_ = _("Privacy and retention settings saved.");
     } else {
         privacyError_ = got.error;
     }
@@ -312,7 +314,7 @@ void AccountModel::downloadAudit() {
 }
 
 Task<void> AccountModel::runDownload() {
-    Outcome<nlohmann::json> got = co_await attempt(service::auditExport(context_.api), kAuditFailedText);
+    Outcome<nlohmann::json> got = co_await attempt(service::auditExport(context_.api), _(kAuditFailedText));
     privacyBusy_ = false;
     if (got) audit_ = std::move(*got);
     else privacyError_ = got.error;
@@ -331,10 +333,10 @@ void AccountModel::saveAudit(std::string path) {
 }
 
 Task<void> AccountModel::runSaveAudit(nlohmann::json data, std::string path) {
-    Outcome<void> saved = co_await attempt(account::saveAuditFile(std::move(data), path), kAuditFailedText);
+    Outcome<void> saved = co_await attempt(account::saveAuditFile(std::move(data), path), _(kAuditFailedText));
     if (saved) {
         gchar* base = g_path_get_basename(path.c_str());
-        privacySuccess_ = std::string("Account audit saved as ") + base + ".";
+        privacySuccess_ = fill(_("Account audit saved as %1."), {base});
         g_free(base);
     } else {
         privacyError_ = saved.error;

@@ -13,6 +13,7 @@
 
 #include "ui/core/account_records.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
 
@@ -20,12 +21,12 @@ namespace quillhaven {
 
 class AccountModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load account details.";
-    static constexpr const char* kUpdateFailedText = "Account update failed.";
-    static constexpr const char* kPrivacySaveFailedText = "Could not save compliance settings.";
-    static constexpr const char* kAuditFailedText = "Could not generate the account audit export.";
-    static constexpr const char* kRetentionRuleText = "Enter a whole number of days from 1 to 3650.";
-    static constexpr const char* kDateRuleText = "Enter the registration date as year-month-day, for example 2025-03-01.";
+    static constexpr const char* kLoadFailedText = N_("Could not load account details.");
+    static constexpr const char* kUpdateFailedText = N_("Account update failed.");
+    static constexpr const char* kPrivacySaveFailedText = N_("Could not save compliance settings.");
+    static constexpr const char* kAuditFailedText = N_("Could not generate the account audit export.");
+    static constexpr const char* kRetentionRuleText = N_("Enter a whole number of days from 1 to 3650.");
+    static constexpr const char* kDateRuleText = N_("Enter the registration date as year-month-day, for example 2025-03-01.");
     static constexpr int kCodeLength = 6;
 
     explicit AccountModel(AppContext& context);
@@ -55,7 +56,7 @@ public:
     std::string emailDescription() const;
     std::string phoneDescription() const;
     std::string phoneButtonLabel() const;
-    std::string saveProfileLabel() const { return busy_ ? "Saving…" : "Save profile"; }
+    std::string saveProfileLabel() const { return busy_ ? _("Saving…") : _("Save profile"); }
     bool showResendEmail() const;
     // The code form and "Resend code": while the phone field holds text and the phone is not verified.
     bool showCodeForm() const;
@@ -91,7 +92,7 @@ public:
     bool privacyBusy() const noexcept { return privacyBusy_; }
     bool canSavePrivacy() const { return !privacyBusy_ && !retention_.empty(); }
     bool canDownloadAudit() const { return !privacyBusy_; }
-    std::string savePrivacyLabel() const { return privacyBusy_ ? "Saving…" : "Save privacy settings"; }
+    std::string savePrivacyLabel() const { return privacyBusy_ ? _("Saving…") : _("Save privacy settings"); }
     // "Updated <local date and time>." once the profile has updated_at.
     std::optional<std::string> updatedLine() const;
     const std::string& privacyErrorText() const noexcept { return privacyError_; }

@@ -8,6 +8,7 @@
 
 #include "ui/common/widgets.hpp"
 #include "ui/core/preferences.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/mail/compose_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -45,34 +46,34 @@ Gtk::Box* row(Gtk::Widget& first, Gtk::Widget& second) {
 AccountView::AccountView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      heading_("Account settings", "Manage your profile and verify the contact details used by Quillhaven."),
-      saveProfile_("Save profile"),
-      saveEmail_("Save email"),
-      resendEmail_("Resend verification email"),
+      heading_(_("Account settings"), _("Manage your profile and verify the contact details used by Quillhaven.")),
+      saveProfile_(_("Save profile")),
+      saveEmail_(_("Save email")),
+      resendEmail_(_("Resend verification email")),
       codeForm_(Gtk::ORIENTATION_VERTICAL, 6),
-      verify_("Verify phone"),
-      resendCode_("Resend code"),
-      registered_("My organization is registered with PDPC"),
-      savePrivacy_("Save privacy settings"),
-      download_("Download account audit") {
+      verify_(_("Verify phone")),
+      resendCode_(_("Resend code")),
+      registered_(_("My organization is registered with PDPC")),
+      savePrivacy_(_("Save privacy settings")),
+      download_(_("Download account audit")) {
     installScreenStyles("account.css");
     pack_start(heading_, Gtk::PACK_SHRINK);
 
     // Profile.
-    auto* profile = makeCard(*this, "Profile", makeText("These details identify your Quillhaven account."));
-    profile->pack_start(*makeCaption("Name", name_), Gtk::PACK_SHRINK);
+    auto* profile = makeCard(*this, _("Profile"), makeText(_("These details identify your Quillhaven account.")));
+    profile->pack_start(*makeCaption(_("Name"), name_), Gtk::PACK_SHRINK);
     profile->pack_start(name_, Gtk::PACK_SHRINK);
-    profile->pack_start(*makeCaption("Company", company_), Gtk::PACK_SHRINK);
+    profile->pack_start(*makeCaption(_("Company"), company_), Gtk::PACK_SHRINK);
     profile->pack_start(company_, Gtk::PACK_SHRINK);
     saveProfile_.set_halign(Gtk::ALIGN_START);
     addClass(saveProfile_, "suggested-action");
     profile->pack_start(saveProfile_, Gtk::PACK_SHRINK);
 
     // Email address.
-    auto* emailCard = makeCard(*this, "Email address", &emailDescription_);
+    auto* emailCard = makeCard(*this, _("Email address"), &emailDescription_);
     email_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
     email_.set_placeholder_text("you@example.co.tz");
-    email_.get_accessible()->set_name("Email address");
+    email_.get_accessible()->set_name(_("Email address"));
     emailCard->pack_start(*row(email_, saveEmail_), Gtk::PACK_SHRINK);
     resendEmail_.set_halign(Gtk::ALIGN_START);
     addClass(resendEmail_, "qh-outline");
@@ -80,14 +81,14 @@ AccountView::AccountView(AppContext& context)
     emailCard->pack_start(resendEmail_, Gtk::PACK_SHRINK);
 
     // Phone verification.
-    auto* phoneCard = makeCard(*this, "Phone verification", &phoneDescription_);
+    auto* phoneCard = makeCard(*this, _("Phone verification"), &phoneDescription_);
     phone_.set_input_purpose(Gtk::INPUT_PURPOSE_PHONE);
     phone_.set_placeholder_text("+255…");
-    phone_.get_accessible()->set_name("Phone number");
+    phone_.get_accessible()->set_name(_("Phone number"));
     phoneCard->pack_start(*row(phone_, sendPhone_), Gtk::PACK_SHRINK);
     code_.set_input_purpose(Gtk::INPUT_PURPOSE_PIN);
-    code_.set_placeholder_text("6-digit code");
-    code_.get_accessible()->set_name("Verification code");
+    code_.set_placeholder_text(_("6-digit code"));
+    code_.get_accessible()->set_name(_("Verification code"));
     codeForm_.pack_start(*row(code_, verify_), Gtk::PACK_SHRINK);
     resendCode_.set_halign(Gtk::ALIGN_START);
     resendCode_.set_relief(Gtk::RELIEF_NONE);
@@ -96,31 +97,33 @@ AccountView::AccountView(AppContext& context)
     phoneCard->pack_start(codeForm_, Gtk::PACK_SHRINK);
 
     // Colour theme.
-    auto* themeCard = makeCard(*this, "Color theme", makeText("Choose the color style for Quillhaven."));
-    for (const auto& preset : colourPresets()) preset_.append(preset.value, preset.label);
+    auto* themeCard = makeCard(*this, _("Color theme"), makeText(_("Choose the color style for Quillhaven.")));
+    for (const auto& preset : colourPresets()) preset_.append(preset.value, _(preset.label));
     preset_.set_halign(Gtk::ALIGN_START);
-    themeCard->pack_start(*makeCaption("Theme", preset_), Gtk::PACK_SHRINK);
+    themeCard->pack_start(*makeCaption(_("Theme"), preset_), Gtk::PACK_SHRINK);
     themeCard->pack_start(preset_, Gtk::PACK_SHRINK);
 
     pack_start(status_, Gtk::PACK_SHRINK);
 
     // Privacy and data retention.
-    auto* privacy = makeCard(*this, "Privacy and data retention",
-                             makeText("Manage your PDPC registration record, message retention preference, and "
-                                      "account activity export."));
+    auto* privacy = makeCard(*this, _("Privacy and data retention"),
+                             makeText(_("Manage your PDPC registration record, message retention preference, and "
+                                        "account activity export.")));
     privacy->pack_start(registered_, Gtk::PACK_SHRINK);
-    certificate_.set_placeholder_text("Optional");
-    privacy->pack_start(*makeCaption("Certificate number", certificate_), Gtk::PACK_SHRINK);
+    // TRANSLATORS: placeholder of the certificate number field, which may stay empty.
+    certificate_.set_placeholder_text(_("Optional"));
+    privacy->pack_start(*makeCaption(_("Certificate number"), certificate_), Gtk::PACK_SHRINK);
     privacy->pack_start(certificate_, Gtk::PACK_SHRINK);
-    date_.set_placeholder_text("YYYY-MM-DD");
+    // TRANSLATORS: the form of the date the field takes (year-month-day, in digits).
+    date_.set_placeholder_text(_("YYYY-MM-DD"));
     date_.set_width_chars(12);
     date_.set_halign(Gtk::ALIGN_START);
-    privacy->pack_start(*makeCaption("Registration date", date_), Gtk::PACK_SHRINK);
+    privacy->pack_start(*makeCaption(_("Registration date"), date_), Gtk::PACK_SHRINK);
     privacy->pack_start(date_, Gtk::PACK_SHRINK);
     retention_.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
     retention_.set_width_chars(8);
     retention_.set_halign(Gtk::ALIGN_START);
-    privacy->pack_start(*makeCaption("Default message retention (days)", retention_), Gtk::PACK_SHRINK);
+    privacy->pack_start(*makeCaption(_("Default message retention (days)"), retention_), Gtk::PACK_SHRINK);
     privacy->pack_start(retention_, Gtk::PACK_SHRINK);
     auto* privacyButtons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     addClass(savePrivacy_, "suggested-action");
@@ -181,7 +184,7 @@ AccountView::~AccountView() {
 
 void AccountView::offerAuditFile(std::string fileName) {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    auto dialog = Gtk::FileChooserNative::create("Save account audit", Gtk::FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    auto dialog = Gtk::FileChooserNative::create(_("Save account audit"), Gtk::FILE_CHOOSER_ACTION_SAVE, _("_Save"), _("_Cancel"));
     if (window) dialog->set_transient_for(*window);
     dialog->set_modal(true);
     dialog->set_do_overwrite_confirmation(true);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/core/worker.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::account {
 
@@ -22,9 +23,9 @@ void writeAuditFile(const nlohmann::json& data, const std::string& targetPath) {
     GError* error = nullptr;
     if (!g_file_set_contents_full(targetPath.c_str(), text.data(), static_cast<gssize>(text.size()),
                                   G_FILE_SET_CONTENTS_CONSISTENT, 0644, &error)) {
-        const std::string reason = error ? error->message : "the file could not be written";
+        const std::string reason = error ? std::string(error->message) : std::string(_("the file could not be written"));
         g_clear_error(&error);
-        throw ShownError("Could not save the account audit: " + reason + ".");
+        throw ShownError(fill(_("Could not save the account audit: %1."), {reason}));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/money.hpp"
 #include "ui/core/router.hpp"
 #include "ui/service/auth.hpp"
@@ -50,12 +51,12 @@ Task<void> BillingModel::runLoad() {
     std::string failure;
     // Both requests run together; the first failure is the one shown.
     auto balance = [](BillingModel* self, std::string* failed) -> Task<void> {
-        Outcome<long long> got = co_await attempt(service::walletBalance(self->context_.api), kLoadFailedText);
+        Outcome<long long> got = co_await attempt(service::walletBalance(self->context_.api), _(kLoadFailedText));
         if (got) self->balance_ = *got;
         else if (failed->empty()) *failed = got.error;
     };
     auto account = [](BillingModel* self, std::string* failed) -> Task<void> {
-        Outcome<CurrentUser> got = co_await attempt(service::currentUser(self->context_.api), kLoadFailedText);
+        Outcome<CurrentUser> got = co_await attempt(service::currentUser(self->context_.api), _(kLoadFailedText));
         if (got) {
             self->phone_ = got->phone_number.value_or("");
             self->phoneVerified_ = got->phoneVerified();
@@ -92,10 +93,11 @@ void BillingModel::stepAmount(int steps) {
 std::optional<long long> BillingModel::amount() const { return parseAmount(amountText_); }
 
 std::string BillingModel::phoneLine() const {
-    if (phoneVerified_) return "Verified account phone: " + phone_;
-    const std::string start = phone_.empty() ? std::string("A verified phone number is required for mobile money.")
-                                             : "Phone " + phone_ + " is not verified.";
-    return start + " Verify your phone in account settings, or use hosted checkout.";
+    if (phoneVerified_) return fill(_("Verified account phone: %1"), {phone_});
+    if (phone_.empty())
+        return _("A verified phone number is required for mobile money. Verify your phone in account settings, or "
+                 "use hosted checkout.");
+    return fill(_("Phone %1 is not verified. Verify your phone in account settings, or use hosted checkout."), {phone_});
 }
 
 bool BillingModel::canContinueToPayment() const {
@@ -133,22 +135,22 @@ bool BillingModel::openablePaymentAddress(const std::string& address) {
 }
 
 Task<void> BillingModel::runTopUp(long long amount) {
-    Outcome<TopUpAnswer> got = co_await attempt(service::startTopUp(context_.api, amount), kTopUpFailedText);
+    Outcome<TopUpAnswer> got = co_await attempt(service::startTopUp(context_.api, amount), _(kTopUpFailedText));
     if (!got) {
         error_ = got.error;
     } else if (const auto address = got->paymentAddress()) {
         // The window cannot become the payment page: the page opens in the browser, and only
         // at an address that is safe to hand over.
         if (!openablePaymentAddress(*address)) {
-            error_ = kRefusedAddressText;
+            error_ = _(kRefusedAddressText);
         } else if (!opener_(*address)) {
-            error_ = kOpenFailedText;
+            error_ = _(kOpenFailedText);
         } else {
             checkoutOpened_ = true;
-            success_ = kCheckoutOpenedText;
+            success_ = _(kCheckoutOpenedText);
         }
     } else {
-        success_ = got->message.empty() ? std::string(kSubmittedText) : got->message;
+        success_ = got->message.empty() ? std::string(_(kSubmittedText)) : got->message;
     }
     busy_ = false;
     changed();
@@ -164,9 +166,9 @@ void BillingModel::payWithPhone() {
 }
 
 Task<void> BillingModel::runPhoneTopUp(long long amount) {
-    Outcome<std::string> got = co_await attempt(service::startPhoneTopUp(context_.api, amount), kPhoneFailedText);
+    Outcome<std::string> got = co_await attempt(service::startPhoneTopUp(context_.api, amount), _(kPhoneFailedText));
     if (got)
-        success_ = got->empty() ? "Payment request started for " + phone_ + "." : *got;
+        success_ = got->empty() ? fill(_("Payment request started for %1."), {phone_}) : *got;
     else
         error_ = got.error;
     busy_ = false;
@@ -180,14 +182,14 @@ void BillingModel::windowActivated() {
 }
 
 Task<void> BillingModel::runRecheck(long long before) {
-    Outcome<long long> got = co_await attempt(service::walletBalance(context_.api), kLoadFailedText);
+    Outcome<long long> got = co_await attempt(service::walletBalance(context_.api), _(kLoadFailedText));
     if (!got) {
         error_ = got.error;  // the balance shown before stays
     } else {
         balance_ = *got;
         if (*got != before) {
             error_.clear();
-            success_ = "Your balance is now " + tzsText(*got) + ".";
+            success_ = fill(_("Your balance is now %1."), {tzsText(*got)});
         }
     }
     changed();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/superseding.hpp"
 #include "ui/core/task.hpp"
 
@@ -19,18 +20,18 @@ public:
     static constexpr long long kPresetAmount = 10000;
     static constexpr long long kMinimumAmount = 2000;
     static constexpr long long kAmountStep = 500;
-    static constexpr const char* kLoadFailedText = "Could not load billing details.";
-    static constexpr const char* kTopUpFailedText = "Could not start top-up.";
-    static constexpr const char* kPhoneFailedText = "Could not start mobile payment.";
-    static constexpr const char* kSubmittedText = "Top-up request submitted.";
+    static constexpr const char* kLoadFailedText = N_("Could not load billing details.");
+    static constexpr const char* kTopUpFailedText = N_("Could not start top-up.");
+    static constexpr const char* kPhoneFailedText = N_("Could not start mobile payment.");
+    static constexpr const char* kSubmittedText = N_("Top-up request submitted.");
     static constexpr const char* kCheckoutOpenedText =
-        "The payment page opened in your web browser. Your balance is read again when you return to this window.";
+        N_("The payment page opened in your web browser. Your balance is read again when you return to this window.");
     static constexpr const char* kRefusedAddressText =
-        "Quillhaven did not open the payment page: the service gave an address that is not a secure "
-        "(https) web address. Try again later, or contact Quillhaven support.";
+        N_("Quillhaven did not open the payment page: the service gave an address that is not a secure "
+           "(https) web address. Try again later, or contact Quillhaven support.");
     static constexpr const char* kOpenFailedText =
-        "Could not open the payment page in your web browser. Check that a default web browser is set.";
-    static constexpr const char* kInvalidAmountText = "Enter the amount as whole shillings, for example 10000.";
+        N_("Could not open the payment page in your web browser. Check that a default web browser is set.");
+    static constexpr const char* kInvalidAmountText = N_("Enter the amount as whole shillings, for example 10000.");
 
     // Opens an address in the person's web browser; false when that failed.
     using UriOpener = std::function<bool(const std::string& uri)>;
@@ -58,7 +59,7 @@ public:
     // The typed amount as shillings; empty text is 0; nullopt when it is not a whole number.
     std::optional<long long> amount() const;
     // Shown under the field when the text is not an amount at all.
-    std::string amountHint() const { return amount() ? std::string() : kInvalidAmountText; }
+    std::string amountHint() const { return amount() ? std::string() : std::string(_(kInvalidAmountText)); }
 
     bool phoneVerified() const noexcept { return phoneVerified_; }
     const std::string& phoneNumber() const noexcept { return phone_; }

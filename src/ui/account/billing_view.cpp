@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/mail/compose_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -15,13 +16,13 @@ using mailform::makeText;
 BillingView::BillingView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      heading_("Billing", "Manage the wallet balance used to send email through Quillhaven."),
+      heading_(_("Billing"), _("Manage the wallet balance used to send email through Quillhaven.")),
       balanceCard_(Gtk::ORIENTATION_VERTICAL, 6),
       fundsCard_(Gtk::ORIENTATION_VERTICAL, 10),
       down_("−"),
       up_("+"),
-      pay_("Continue to payment"),
-      phonePay_("Pay using verified phone") {
+      pay_(_("Continue to payment")),
+      phonePay_(_("Pay using verified phone")) {
     installScreenStyles("account.css");
     pack_start(heading_, Gtk::PACK_SHRINK);
 
@@ -30,7 +31,7 @@ BillingView::BillingView(AppContext& context)
     addClass(balanceCard_, "qh-account-card");
     auto* balanceTitle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     balanceTitle->pack_start(*Gtk::make_managed<Gtk::Image>("auth-smartcard-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-    balanceTitle->pack_start(*makeText("Available balance", "qh-muted"), Gtk::PACK_EXPAND_WIDGET);
+    balanceTitle->pack_start(*makeText(_("Available balance"), "qh-muted"), Gtk::PACK_EXPAND_WIDGET);
     balanceCard_.pack_start(*balanceTitle, Gtk::PACK_SHRINK);
     balance_.set_xalign(0);
     balance_.set_selectable(true);
@@ -41,22 +42,22 @@ BillingView::BillingView(AppContext& context)
     // Add funds.
     addClass(fundsCard_, "qh-card");
     addClass(fundsCard_, "qh-account-card");
-    auto* title = makeText("Add funds", "qh-section-title");
-    setAccessible(*title, "Add funds", Atk::ROLE_HEADING);
+    auto* title = makeText(_("Add funds"), "qh-section-title");
+    setAccessible(*title, _("Add funds"), Atk::ROLE_HEADING);
     fundsCard_.pack_start(*title, Gtk::PACK_SHRINK);
     auto* description =
-        makeText("Choose a top-up amount and complete payment through the available checkout method.", "qh-muted");
+        makeText(_("Choose a top-up amount and complete payment through the available checkout method."), "qh-muted");
     description->set_line_wrap(true);
     fundsCard_.pack_start(*description, Gtk::PACK_SHRINK);
-    fundsCard_.pack_start(*makeCaption("Amount in TZS", amount_), Gtk::PACK_SHRINK);
+    fundsCard_.pack_start(*makeCaption(_("Amount in TZS"), amount_), Gtk::PACK_SHRINK);
     auto* amountRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     amount_.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
     amount_.set_width_chars(14);
     amountRow->pack_start(amount_, Gtk::PACK_SHRINK);
     addClass(down_, "qh-step-button");
     addClass(up_, "qh-step-button");
-    setAccessible(down_, "Decrease amount by 500");
-    setAccessible(up_, "Increase amount by 500");
+    setAccessible(down_, _("Decrease amount by 500"));
+    setAccessible(up_, _("Increase amount by 500"));
     amountRow->pack_start(down_, Gtk::PACK_SHRINK);
     amountRow->pack_start(up_, Gtk::PACK_SHRINK);
     fundsCard_.pack_start(*amountRow, Gtk::PACK_SHRINK);

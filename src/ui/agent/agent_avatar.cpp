@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -14,7 +15,7 @@ AgentAvatar::AgentAvatar(int size) : size_(size) {
     set_valign(Gtk::ALIGN_START);
     const int scale = std::max(1, get_scale_factor());
     picture_ = packagedImage("Mail-Agent.png", size * scale, size * scale);
-    setAccessible(*this, "Quillhaven Agent", Atk::ROLE_IMAGE);
+    setAccessible(*this, _("Quillhaven Agent"), Atk::ROLE_IMAGE);
 }
 
 bool AgentAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

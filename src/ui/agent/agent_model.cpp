@@ -5,6 +5,7 @@
 
 #include "ui/core/failure.hpp"
 #include "ui/core/http.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/shown_text.hpp"
 
 namespace quillhaven {
@@ -25,11 +26,11 @@ std::string failureOf(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const TransportError& e) {
         const std::string text = withoutBidiControls(e.what());
-        return text.empty() ? AgentModel::kUnreachableText : text;
+        return text.empty() ? std::string(_(AgentModel::kUnreachableText)) : text;
     } catch (const std::exception& e) {
-        return failureText(e, AgentModel::kUnreachableText);
+        return failureText(e, _(AgentModel::kUnreachableText));
     } catch (...) {
-        return AgentModel::kUnreachableText;
+        return _(AgentModel::kUnreachableText);
     }
 }
 
@@ -37,7 +38,7 @@ std::string failureOf(std::exception_ptr failure) {
 
 AgentModel::AgentModel(Setup setup)
     : endpoint_(std::move(setup.endpoint)), speech_(std::move(setup.speech)), timeout_(setup.timeout) {
-    conversation_.emplace_back("assistant", kGreeting);
+    conversation_.emplace_back("assistant", _(kGreeting));
     if (setup.findRecogniser) recogniser_ = setup.findRecogniser(kRecogniserLanguage);
     if (recogniser_) {
         recogniserConnections_.push_back(recogniser_->signalResult().connect([this](std::string transcript) {
@@ -65,7 +66,7 @@ void AgentModel::dismissError() {
 }
 
 void AgentModel::documentationFailed() {
-    error_ = kDocumentationFailedText;
+    error_ = _(kDocumentationFailedText);
     changed();
 }
 
@@ -111,7 +112,7 @@ Task<void> AgentModel::runAsk(std::vector<ChatMessage> conversation, std::string
         fail(failureOf(failure), question);
         co_return;
     }
-    conversation_.emplace_back("assistant", reply.empty() ? std::string(kEmptyReplyText) : std::move(reply));
+    conversation_.emplace_back("assistant", reply.empty() ? std::string(_(kEmptyReplyText)) : std::move(reply));
     waiting_ = false;
     changed();
 }
@@ -120,7 +121,7 @@ Task<void> AgentModel::runTimeout() {
     const std::string question = conversation_.back().content;
     co_await sleepFor(timeout_);
     request_.cancelAll();
-    fail(kTimedOutText, question);
+    fail(_(kTimedOutText), question);
 }
 
 void AgentModel::fail(std::string text, const std::string& question) {
@@ -157,7 +158,7 @@ std::string AgentModel::readAloudLanguage(std::string_view text) {
 void AgentModel::listen(std::size_t index) {
     if (index >= conversation_.size() || conversation_[index].role != "assistant") return;
     if (!speech_) {
-        error_ = kNoSpeechText;
+        error_ = _(kNoSpeechText);
         changed();
         return;
     }
@@ -171,7 +172,7 @@ void AgentModel::listen(std::size_t index) {
 }
 
 Task<void> AgentModel::runSpeech(std::size_t index, std::string text, std::string language) {
-    Outcome<void> spoken = co_await attempt(speech_->speak(std::move(text), std::move(language)), kNoSpeechText);
+    Outcome<void> spoken = co_await attempt(speech_->speak(std::move(text), std::move(language)), _(kNoSpeechText));
     if (speaking_ == index) speaking_.reset();
     if (!spoken) error_ = spoken.error;
     changed();

@@ -18,32 +18,34 @@
 #include "ui/agent/speech.hpp"
 #include "ui/core/superseding.hpp"
 #include "ui/core/task.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/service/agent.hpp"
 
 namespace quillhaven {
 
 class AgentModel {
 public:
+    // The first message of every conversation (translated where it is shown, and sent as shown).
     static constexpr const char* kGreeting =
-        "Hello! I\u2019m the Quillhaven Agent. Ask me about setting up your domains, receiving email, sending, "
-        "webhooks, or billing.";
+        N_("Hello! I\u2019m the Quillhaven Agent. Ask me about setting up your domains, receiving email, sending, "
+           "webhooks, or billing.");
     static constexpr std::array<const char*, 4> kSuggestions = {
-        "How do I set up receiving DNS?",
-        "How does webhook signing work?",
-        "How do I send email from my domain?",
-        "How do wallet top-ups work?",
+        N_("How do I set up receiving DNS?"),
+        N_("How does webhook signing work?"),
+        N_("How do I send email from my domain?"),
+        N_("How do wallet top-ups work?"),
     };
-    static constexpr const char* kEmptyReplyText = "I could not complete that request. Please try again.";
-    static constexpr const char* kUnreachableText = "Could not reach the Quillhaven Agent.";
+    static constexpr const char* kEmptyReplyText = N_("I could not complete that request. Please try again.");
+    static constexpr const char* kUnreachableText = N_("Could not reach the Quillhaven Agent.");
     static constexpr const char* kTimedOutText =
-        "The Quillhaven Agent did not answer in time. Check your connection and ask again.";
-    static constexpr const char* kNoSpeechText = "This reply could not be read aloud.";
-    static constexpr const char* kPlaceholder = "Ask Quillhaven Agent anything\u2026";
-    static constexpr const char* kListeningPlaceholder = "Listening in Swahili or English\u2026";
+        N_("The Quillhaven Agent did not answer in time. Check your connection and ask again.");
+    static constexpr const char* kNoSpeechText = N_("This reply could not be read aloud.");
+    static constexpr const char* kPlaceholder = N_("Ask Quillhaven Agent anything\u2026");
+    static constexpr const char* kListeningPlaceholder = N_("Listening in Swahili or English\u2026");
     static constexpr const char* kVoiceUnavailableText =
-        "Voice input needs a speech recogniser for Swahili (sw-TZ), and none is installed on this computer.";
+        N_("Voice input needs a speech recogniser for Swahili (sw-TZ), and none is installed on this computer.");
     static constexpr const char* kRecogniserLanguage = "sw-TZ";
-    static constexpr const char* kDocumentationFailedText = "Could not open the documentation.";
+    static constexpr const char* kDocumentationFailedText = N_("Could not open the documentation.");
 
     // Finds the desktop's speech recogniser for a language; null when there is none.
     using RecogniserFinder = std::function<std::unique_ptr<SpeechRecogniser>(const std::string& language)>;
@@ -82,13 +84,13 @@ public:
     // The send button: stops voice input first, then sends the input.
     bool sendButton();
     bool canSend() const;
-    const char* placeholder() const { return listening_ ? kListeningPlaceholder : kPlaceholder; }
+    const char* placeholder() const { return listening_ ? _(kListeningPlaceholder) : _(kPlaceholder); }
 
     // --- Voice input ---
     bool voiceAvailable() const noexcept { return recogniser_ != nullptr; }
     bool listening() const noexcept { return listening_; }
     bool voiceEnabled() const noexcept { return voiceAvailable() && !waiting_; }
-    const char* voiceLabel() const { return listening_ ? "Stop voice input" : "Start voice input"; }
+    const char* voiceLabel() const { return listening_ ? _("Stop voice input") : _("Start voice input"); }
     void toggleVoice();
 
     // --- Reading aloud ---

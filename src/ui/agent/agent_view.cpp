@@ -9,14 +9,15 @@
 
 #include "ui/agent/agent_avatar.hpp"
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
 AgentView::AgentView(AgentModel::Setup setup)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
       model_(std::move(setup)),
-      documentation_("Documentation"),
-      heading_("Quillhaven Agent", "Get help with sending, receiving, DNS, developer integrations, and billing.",
+      documentation_(_("Documentation")),
+      heading_(_("Quillhaven Agent"), _("Get help with sending, receiving, DNS, developer integrations, and billing."),
                &documentation_),
       card_(Gtk::ORIENTATION_VERTICAL, 0),
       split_(Gtk::ORIENTATION_VERTICAL),
@@ -26,7 +27,7 @@ AgentView::AgentView(AgentModel::Setup setup)
       thinking_(Gtk::ORIENTATION_HORIZONTAL, 6),
       inputRow_(Gtk::ORIENTATION_HORIZONTAL, 8),
       errorRow_(Gtk::ORIENTATION_HORIZONTAL, 0),
-      dismiss_("Dismiss") {
+      dismiss_(_("Dismiss")) {
     // Beside the theme sheet: bubbles, chips and the input have shapes of their own.
     installScreenStyles("agent.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     addClass(*this, "qh-agent");
@@ -47,11 +48,11 @@ AgentView::AgentView(AgentModel::Setup setup)
     sparkle_.set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_BUTTON);
     addClass(sparkle_, "qh-agent-sparkle");
     thinking_.pack_start(sparkle_, Gtk::PACK_SHRINK);
-    auto* thinkingText = Gtk::make_managed<Gtk::Label>("Thinking\u2026");
+    auto* thinkingText = Gtk::make_managed<Gtk::Label>(_("Thinking\u2026"));
     addClass(*thinkingText, "qh-muted");
     thinking_.pack_start(*thinkingText, Gtk::PACK_SHRINK);
     thinking_.get_accessible()->set_role(Atk::ROLE_STATUSBAR);
-    thinking_.get_accessible()->set_name("Thinking\u2026");
+    thinking_.get_accessible()->set_name(_("Thinking\u2026"));
     thinking_.set_no_show_all(true);
     thinkingText->show();
     sparkle_.show();
@@ -68,7 +69,9 @@ AgentView::AgentView(AgentModel::Setup setup)
     suggestions_.set_row_spacing(8);
     suggestions_.set_homogeneous(false);
     addClass(suggestions_, "qh-agent-suggestions");
-    for (const char* question : AgentModel::kSuggestions) {
+    // A chosen question is sent as it is shown.
+    for (const char* suggestion : AgentModel::kSuggestions) {
+        const std::string question = _(suggestion);
         auto* chip = Gtk::make_managed<Gtk::Button>(question);
         addClass(*chip, "qh-agent-chip");
         chip->set_halign(Gtk::ALIGN_START);
@@ -123,11 +126,11 @@ void AgentView::buildHeaderStrip() {
     strip->pack_start(*Gtk::make_managed<AgentAvatar>(40), Gtk::PACK_SHRINK);
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     names->set_valign(Gtk::ALIGN_CENTER);
-    auto* name = Gtk::make_managed<Gtk::Label>("Quillhaven Agent");
+    auto* name = Gtk::make_managed<Gtk::Label>(_("Quillhaven Agent"));
     name->set_xalign(0);
     addClass(*name, "qh-agent-name");
     names->pack_start(*name, Gtk::PACK_SHRINK);
-    auto* about = makeOneLineLabel("Your email setup assistant \u00b7 English and Swahili");
+    auto* about = makeOneLineLabel(_("Your email setup assistant \u00b7 English and Swahili"));
     addClass(*about, "qh-muted");
     names->pack_start(*about, Gtk::PACK_SHRINK);
     strip->pack_start(*names, Gtk::PACK_EXPAND_WIDGET);
@@ -138,7 +141,8 @@ void AgentView::buildHeaderStrip() {
     dot->set_valign(Gtk::ALIGN_CENTER);
     addClass(*dot, "qh-agent-dot");
     pill->pack_start(*dot, Gtk::PACK_SHRINK);
-    pill->pack_start(*Gtk::make_managed<Gtk::Label>("Ready"), Gtk::PACK_SHRINK);
+    // TRANSLATORS: the agent's state, in a small pill beside its name.
+    pill->pack_start(*Gtk::make_managed<Gtk::Label>(C_("agent state", "Ready")), Gtk::PACK_SHRINK);
     strip->pack_end(*pill, Gtk::PACK_SHRINK);
     card_.pack_start(*strip, Gtk::PACK_SHRINK);
 }
@@ -152,7 +156,7 @@ void AgentView::buildInputRow() {
     input_.set_left_margin(10);
     input_.set_right_margin(10);
     addClass(input_, "qh-agent-input");
-    setAccessible(input_, "Ask the Quillhaven Agent");
+    setAccessible(input_, _("Ask the Quillhaven Agent"));
     inputScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     inputScroller_.set_min_content_height(56);
     inputScroller_.set_shadow_type(Gtk::SHADOW_NONE);
@@ -177,8 +181,8 @@ void AgentView::buildInputRow() {
     send_.set_image_from_icon_name("document-send-symbolic", Gtk::ICON_SIZE_BUTTON);
     addClass(send_, "suggested-action");
     addClass(send_, "qh-agent-icon-button");
-    setAccessible(send_, "Send message");
-    send_.set_tooltip_text("Send message");
+    setAccessible(send_, _("Send message"));
+    send_.set_tooltip_text(_("Send message"));
     buttons->pack_start(send_, Gtk::PACK_SHRINK);
     inputRow_.pack_start(*buttons, Gtk::PACK_SHRINK);
 
@@ -246,7 +250,7 @@ void AgentView::render() {
         voice_.set_image(*image);
     }
     setAccessible(voice_, model_.voiceLabel());
-    voice_.set_tooltip_text(model_.voiceAvailable() ? model_.voiceLabel() : AgentModel::kVoiceUnavailableText);
+    voice_.set_tooltip_text(model_.voiceAvailable() ? model_.voiceLabel() : _(AgentModel::kVoiceUnavailableText));
     send_.set_sensitive(model_.canSend());
 
     error_.set_text(model_.errorText());

@@ -9,6 +9,7 @@
 #include "ui/agent/agent_avatar.hpp"
 #include "ui/agent/chat_text.hpp"
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -63,7 +64,8 @@ ChatBubble::ChatBubble(const std::string& role, const std::string& text)
     addClass(*bubble, "qh-agent-bubble");
     if (role == "user") {
         addClass(*bubble, "qh-agent-user");
-        auto* badge = Gtk::make_managed<Gtk::Label>("You");
+        // TRANSLATORS: the badge on the person's own messages in the chat.
+        auto* badge = Gtk::make_managed<Gtk::Label>(C_("chat author", "You"));
         badge->set_halign(Gtk::ALIGN_END);
         addClass(*badge, "qh-agent-you");
         bubble->pack_start(*badge, Gtk::PACK_SHRINK);
@@ -75,13 +77,13 @@ ChatBubble::ChatBubble(const std::string& role, const std::string& text)
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
         bubble->pack_start(*messageText(text), Gtk::PACK_SHRINK);
         column->pack_start(*bubble, Gtk::PACK_SHRINK);
-        listen_ = Gtk::make_managed<Gtk::Button>("Listen");
+        listen_ = Gtk::make_managed<Gtk::Button>(_("Listen"));
         listen_->set_image_from_icon_name("audio-volume-high-symbolic", Gtk::ICON_SIZE_BUTTON);
         listen_->set_always_show_image(true);
         listen_->set_halign(Gtk::ALIGN_START);
         listen_->set_relief(Gtk::RELIEF_NONE);
         addClass(*listen_, "qh-agent-listen");
-        setAccessible(*listen_, "Read response aloud");
+        setAccessible(*listen_, _("Read response aloud"));
         column->pack_start(*listen_, Gtk::PACK_SHRINK);
         row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     }

@@ -44,7 +44,7 @@ int startEngine() {
         if (r > 0) espeak_SetSynthCallback(&onAudio);
         return r;
     }();
-    if (rate <= 0) throw ShownError(kNoEngineText);
+    if (rate <= 0) throw ShownError(_(kNoEngineText));
     return rate;
 }
 
@@ -61,7 +61,7 @@ void synthesise(const std::string& text, const std::string& voice, const AudioSi
     std::lock_guard<std::mutex> hold(engineLock());
     startEngine();
     if (espeak_SetVoiceByName(voice.c_str()) != EE_OK && espeak_SetVoiceByName("en") != EE_OK)
-        throw ShownError(kNoEngineText);
+        throw ShownError(_(kNoEngineText));
     Synthesis synthesis;
     synthesis.sink = &sink;
     espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &synthesis);
@@ -85,9 +85,9 @@ public:
         buffer.minreq = static_cast<uint32_t>(-1);
         buffer.fragsize = static_cast<uint32_t>(-1);
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "Quillhaven", PA_STREAM_PLAYBACK, nullptr, "Read reply aloud", &format, nullptr,
+        stream_ = pa_simple_new(nullptr, "Quillhaven", PA_STREAM_PLAYBACK, nullptr, _("Read reply aloud"), &format, nullptr,
                                 &buffer, &error);
-        if (!stream_) throw ShownError(speech::kNoAudioOutputText);
+        if (!stream_) throw ShownError(_(speech::kNoAudioOutputText));
     }
     ~Playback() { pa_simple_free(stream_); }
     Playback(const Playback&) = delete;
@@ -135,7 +135,7 @@ Task<void> EspeakSpeech::speak(std::string text, std::string language) {
             playback.flush();
         else if (!failed)
             playback.drain();
-        if (failed) throw ShownError(speech::kNoAudioOutputText);
+        if (failed) throw ShownError(_(speech::kNoAudioOutputText));
     };
     co_await onWorker(std::move(work));
 }

@@ -9,14 +9,15 @@
 #include <string>
 
 #include "ui/agent/speech.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven {
 
 namespace speech {
 
 inline constexpr const char* kNoAudioOutputText =
-    "No audio output is available on this computer, so the reply cannot be read aloud.";
-inline constexpr const char* kNoEngineText = "Reading aloud is not available: the espeak-ng voices are not installed.";
+    N_("No audio output is available on this computer, so the reply cannot be read aloud.");
+inline constexpr const char* kNoEngineText = N_("Reading aloud is not available: the espeak-ng voices are not installed.");
 
 // The espeak-ng voice for a language tag: "sw" for Swahili, "en-us" for everything else.
 std::string voiceFor(const std::string& language);

@@ -2,6 +2,7 @@
 
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -33,7 +34,7 @@ Gtk::Button* makeBrandLink() {
     row->pack_start(*logo, Gtk::PACK_SHRINK);
     row->pack_start(*name, Gtk::PACK_SHRINK);
     button->add(*row);
-    setAccessible(*button, "Quillhaven home", Atk::ROLE_LINK);
+    setAccessible(*button, _("Quillhaven home"), Atk::ROLE_LINK);
     return button;
 }
 

@@ -18,7 +18,7 @@ CallbackModel::CallbackModel(AppContext& context) : context_(context) {
 
     const std::string token = route.param("token").value_or("");
     if (token.empty()) {
-        failure_ = kMissingTokenText;
+        failure_ = _(kMissingTokenText);
         return;
     }
     nlohmann::json session{{"token", token}};
@@ -26,14 +26,14 @@ CallbackModel::CallbackModel(AppContext& context) : context_(context) {
     try {
         context_.api.storeSession(session);
     } catch (const StoreError&) {
-        failure_ = kStoreFailedText;
+        failure_ = _(kStoreFailedText);
         return;
     }
     scope_.spawn(confirm(token));
 }
 
 Task<void> CallbackModel::confirm(std::string token) {
-    Outcome<CurrentUser> user = co_await attempt(service::currentUser(context_.api, token), kRejectedText);
+    Outcome<CurrentUser> user = co_await attempt(service::currentUser(context_.api, token), _(kRejectedText));
     if (!user) co_return fail(std::move(user.error));
     context_.router.replace(routes::kMail);
 }

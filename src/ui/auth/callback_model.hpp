@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -14,16 +15,16 @@ namespace quillhaven {
 // service and opens the Inbox.
 class CallbackModel {
 public:
-    static constexpr const char* kWorkingText = "Signing you in to Quillhaven…";
-    static constexpr const char* kMissingTokenText = "The sign in response did not include an account session.";
-    static constexpr const char* kRejectedText = "Could not validate the account session.";
-    static constexpr const char* kStoreFailedText = "Could not save the account session in this browser.";
+    static constexpr const char* kWorkingText = N_("Signing you in to Quillhaven…");
+    static constexpr const char* kMissingTokenText = N_("The sign in response did not include an account session.");
+    static constexpr const char* kRejectedText = N_("Could not validate the account session.");
+    static constexpr const char* kStoreFailedText = N_("Could not save the account session in this browser.");
 
     explicit CallbackModel(AppContext& context);
 
     bool failed() const noexcept { return !failure_.empty(); }
     // The one line the screen shows: the working text, or the failure as an alert.
-    std::string text() const { return failed() ? failure_ : kWorkingText; }
+    std::string text() const { return failed() ? failure_ : std::string(_(kWorkingText)); }
 
     sigc::signal<void()>& signalChanged() { return changed_; }
 

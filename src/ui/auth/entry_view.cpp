@@ -6,6 +6,7 @@
 #include <gtkmm/linkbutton.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven::ui {
@@ -25,11 +26,11 @@ EntryView::EntryView(AppContext& context) : model_(context) {
 
     auto* name = Gtk::make_managed<Gtk::Label>("Quillhaven");
     addClass(*name, "qh-entry-name");
-    auto* tagline = Gtk::make_managed<Gtk::Label>("Email workspace");
+    auto* tagline = Gtk::make_managed<Gtk::Label>(_("Email workspace"));
     addClass(*tagline, "qh-entry-tagline");
 
     // For screen readers only: present in the accessibility tree, never seen.
-    auto* inboxLink = Gtk::make_managed<Gtk::LinkButton>(EntryModel::kInboxRoute, "Open Quillhaven Inbox");
+    auto* inboxLink = Gtk::make_managed<Gtk::LinkButton>(EntryModel::kInboxRoute, _("Open Quillhaven Inbox"));
     inboxLink->set_opacity(0.0);
     inboxLink->set_size_request(1, 1);
     inboxLink->signal_activate_link().connect(

@@ -11,13 +11,14 @@
 #include "quillhaven/settings.hpp"
 #include "ui/auth/sso_listener.hpp"
 #include "ui/core/http.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven {
 
 namespace {
 
-constexpr const char* kNotFoundPage = "Not found.";
+constexpr const char* kNotFoundPage = N_("Not found.");
 
 std::string base64Url(const unsigned char* data, std::size_t size) {
     gchar* encoded = g_base64_encode(data, size);
@@ -42,11 +43,11 @@ const char* queryValue(GHashTable* query, const char* key) {
     return query ? static_cast<const char*>(g_hash_table_lookup(query, key)) : nullptr;
 }
 
+// `text` is one of this file's page texts, shown in the language of the interface.
 void answer(SoupServerMessage* msg, guint status, const char* text) {
-    const std::string page = std::string(
-                                 "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                 "<title>Quillhaven</title></head><body><p>") +
-                             text + "</p></body></html>\n";
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"" + activeLanguage() +
+                             "\"><head><meta charset=\"utf-8\"><title>Quillhaven</title></head><body><p>" + _(text) +
+                             "</p></body></html>\n";
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
     // The address bar of this tab holds the authorization code.
     soup_message_headers_replace(headers, "Cache-Control", "no-store");

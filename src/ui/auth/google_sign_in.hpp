@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ui/core/gobject_ptr.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -42,8 +43,8 @@ public:
 
     static constexpr const char* kCallbackPath = "/oauth2/callback";
     static constexpr std::chrono::milliseconds kDefaultLifetime = std::chrono::minutes(5);
-    static constexpr const char* kSignedInPage = "You can close this tab and return to Quillhaven.";
-    static constexpr const char* kFailedPage = "Google sign in failed. Return to Quillhaven and try again.";
+    static constexpr const char* kSignedInPage = N_("You can close this tab and return to Quillhaven.");
+    static constexpr const char* kFailedPage = N_("Google sign in failed. Return to Quillhaven and try again.");
 
     // What the browser brought back: an authorization code, or nothing (the attempt failed).
     using Returned = sigc::signal<void(std::optional<std::string> code)>;

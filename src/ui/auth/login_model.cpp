@@ -60,26 +60,26 @@ void LoginModel::togglePasswordVisible() {
     changed();
 }
 
-std::string LoginModel::passwordToggleName() const { return passwordVisible_ ? "Hide password" : "Show password"; }
+std::string LoginModel::passwordToggleName() const { return passwordVisible_ ? _("Hide password") : _("Show password"); }
 
 std::string LoginModel::passwordToggleIcon() const {
     return passwordVisible_ ? "view-conceal-symbolic" : "view-reveal-symbolic";
 }
 
-std::string LoginModel::submitLabel() const { return busy_ ? "Signing in…" : "Sign in"; }
+std::string LoginModel::submitLabel() const { return busy_ ? _("Signing in…") : _("Sign in"); }
 
 bool LoginModel::canSubmit() const { return !busy_ && !identifier_.empty() && !password_.empty(); }
 
 void LoginModel::submit() {
     if (!canSubmit()) return;
-    scope_.spawn(signIn(service::login(context_.api, identifier_, password_), "Sign in failed"));
+    scope_.spawn(signIn(service::login(context_.api, identifier_, password_), _("Sign in failed")));
 }
 
 LoginModel::~LoginModel() = default;
 
 void LoginModel::signInWithGoogle(std::string credential) {
     if (busy_) return;
-    scope_.spawn(signIn(service::signInWithGoogle(context_.api, std::move(credential)), kGoogleFailedText));
+    scope_.spawn(signIn(service::signInWithGoogle(context_.api, std::move(credential)), _(kGoogleFailedText)));
 }
 
 void LoginModel::continueWithGoogle() {
@@ -87,7 +87,7 @@ void LoginModel::continueWithGoogle() {
     try {
         googleSignIn_->begin();
     } catch (const std::exception&) {
-        error_ = kGoogleFailedText;
+        error_ = _(kGoogleFailedText);
         changed();
     }
 }
@@ -96,11 +96,11 @@ void LoginModel::continueWithGoogle() {
 void LoginModel::googleReturned(std::optional<std::string> code) {
     if (busy_) return;
     if (!code) {
-        error_ = kGoogleFailedText;
+        error_ = _(kGoogleFailedText);
         changed();
         return;
     }
-    scope_.spawn(signIn(googleSession(googleSignIn_.get(), &context_.api, std::move(*code)), kGoogleFailedText));
+    scope_.spawn(signIn(googleSession(googleSignIn_.get(), &context_.api, std::move(*code)), _(kGoogleFailedText)));
 }
 
 // Sent without a token: a refused password is an answer for this screen, not an expired session.
@@ -120,7 +120,7 @@ void LoginModel::continueWithHeronAccounts() {
     try {
         context_.heronSignOn->begin();
     } catch (const std::exception&) {
-        error_ = kProviderFailedText;
+        error_ = _(kProviderFailedText);
         changed();
     }
 }

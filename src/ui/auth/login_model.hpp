@@ -7,6 +7,7 @@
 #include "ui/auth/google_sign_in.hpp"
 #include "ui/core/api_client.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/task.hpp"
 
@@ -18,11 +19,11 @@ class LoginModel {
 public:
     static constexpr const char* kInboxRoute = routes::kMail.data();
     static constexpr const char* kProviderFailedText =
-        "Heron Accounts sign in could not be completed. Please try again.";
+        N_("Heron Accounts sign in could not be completed. Please try again.");
     static constexpr const char* kRegisteredText =
-        "Account created. Check your email for the verification link, then sign in.";
+        N_("Account created. Check your email for the verification link, then sign in.");
 
-    static constexpr const char* kGoogleFailedText = "Google sign in failed";
+    static constexpr const char* kGoogleFailedText = N_("Google sign in failed");
 
     // The Google provider defaults to the build settings; an empty client id means no Google
     // sign-in at all. `launcher` opens the consent page (the desktop's browser by default).

@@ -1,6 +1,7 @@
 #include "ui/auth/login_view.hpp"
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -10,28 +11,28 @@ LoginView::LoginView(AppContext& context) : model_(context) {
     auto* brand = makeBrandLink();
     brand->signal_clicked().connect(sigc::mem_fun(model_, &LoginModel::openHome));
     card.pack_start(*brand, Gtk::PACK_SHRINK);
-    card.pack_start(*makeLabel("Welcome to Quillhaven", "qh-auth-title"), Gtk::PACK_SHRINK);
-    card.pack_start(*makeLabel("Sign in to your email workspace.", "qh-muted"), Gtk::PACK_SHRINK);
+    card.pack_start(*makeLabel(_("Welcome to Quillhaven"), "qh-auth-title"), Gtk::PACK_SHRINK);
+    card.pack_start(*makeLabel(_("Sign in to your email workspace."), "qh-muted"), Gtk::PACK_SHRINK);
 
     identifier_ = Gtk::make_managed<Gtk::Entry>();
     identifier_->set_name("identifier");
-    identifier_->set_placeholder_text("Email or phone number");
+    identifier_->set_placeholder_text(_("Email or phone number"));
     identifier_->set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
-    card.pack_start(*makeFieldLabel("Email address*", *identifier_), Gtk::PACK_SHRINK);
+    card.pack_start(*makeFieldLabel(_("Email address*"), *identifier_), Gtk::PACK_SHRINK);
     card.pack_start(*identifier_, Gtk::PACK_SHRINK);
 
     password_ = makePasswordField();
     password_.entry->set_name("password");
-    card.pack_start(*makeFieldLabel("Password*", *password_.entry), Gtk::PACK_SHRINK);
+    card.pack_start(*makeFieldLabel(_("Password*"), *password_.entry), Gtk::PACK_SHRINK);
     card.pack_start(*password_.row, Gtk::PACK_SHRINK);
 
-    card.pack_start(*makeLabel("Secure sign in to your account", "qh-muted"), Gtk::PACK_SHRINK);
+    card.pack_start(*makeLabel(_("Secure sign in to your account"), "qh-muted"), Gtk::PACK_SHRINK);
 
     // The two flags come from the address once; their lines never change afterwards.
     auto* providerFailed = makeAlertLine();
-    showLine(*providerFailed, model_.providerFailed() ? LoginModel::kProviderFailedText : "");
+    showLine(*providerFailed, model_.providerFailed() ? _(LoginModel::kProviderFailedText) : "");
     auto* registered = makeStatusLine();
-    showLine(*registered, model_.registered() ? LoginModel::kRegisteredText : "");
+    showLine(*registered, model_.registered() ? _(LoginModel::kRegisteredText) : "");
     error_ = makeAlertLine();
     card.pack_start(*providerFailed, Gtk::PACK_SHRINK);
     card.pack_start(*registered, Gtk::PACK_SHRINK);
@@ -42,7 +43,7 @@ LoginView::LoginView(AppContext& context) : model_(context) {
     submit_->set_hexpand(true);
     card.pack_start(*submit_, Gtk::PACK_SHRINK);
 
-    auto* heron = Gtk::make_managed<Gtk::Button>("Continue with Heron Accounts");
+    auto* heron = Gtk::make_managed<Gtk::Button>(_("Continue with Heron Accounts"));
     heron->set_image(*Gtk::make_managed<Gtk::Image>(packagedImage("heron-accounts.jpeg", 30, 30)));
     heron->set_always_show_image(true);
     heron->set_image_position(Gtk::POS_LEFT);
@@ -50,13 +51,13 @@ LoginView::LoginView(AppContext& context) : model_(context) {
     card.pack_start(*heron, Gtk::PACK_SHRINK);
     // Google's own button lives in web pages; here the consent runs in the browser instead.
     if (model_.googleEnabled()) {
-        google_ = Gtk::make_managed<Gtk::Button>("Sign in with Google");
+        google_ = Gtk::make_managed<Gtk::Button>(_("Sign in with Google"));
         addClass(*google_, "qh-outline");
         google_->signal_clicked().connect(sigc::mem_fun(model_, &LoginModel::continueWithGoogle));
         card.pack_start(*google_, Gtk::PACK_SHRINK);
     }
 
-    card.pack_start(*makeLabel("Use your Quillhaven credentials or continue with Heron Accounts.", "qh-muted"),
+    card.pack_start(*makeLabel(_("Use your Quillhaven credentials or continue with Heron Accounts."), "qh-muted"),
                     Gtk::PACK_SHRINK);
 
     bindEntry(*identifier_, *this, model_, &LoginModel::setIdentifier);

@@ -54,7 +54,7 @@ void RegisterModel::setName(std::string text) {
 void RegisterModel::setEmail(std::string text) {
     if (text == email_) return;
     email_ = std::move(text);
-    if (error_ == kInvalidEmailText && !emailInvalid()) error_.clear();
+    if (error_ == _(kInvalidEmailText) && !emailInvalid()) error_.clear();
     changed();
 }
 
@@ -92,21 +92,21 @@ bool RegisterModel::emailInvalid() const {
     return !value.empty() && !isValidEmailAddress(value);
 }
 
-std::string RegisterModel::submitLabel() const { return busy_ ? "Creating account…" : "Create account"; }
+std::string RegisterModel::submitLabel() const { return busy_ ? _("Creating account…") : _("Create account"); }
 
 bool RegisterModel::canSubmit() const { return !busy_ && !name_.empty() && isValidEmailAddress(emailValue()); }
 
 void RegisterModel::submit() {
     if (busy_) return;
     if (emailInvalid()) {
-        error_ = kInvalidEmailText;
+        error_ = _(kInvalidEmailText);
         changed();
         return;
     }
     if (!canSubmit()) return;
     error_.clear();
     if (password_ != confirmPassword_) {
-        error_ = kMismatchText;
+        error_ = _(kMismatchText);
         changed();
         return;
     }
@@ -117,8 +117,8 @@ Task<void> RegisterModel::create(std::string name, std::string email, std::strin
     busy_ = true;
     changed();
     Outcome<SessionTokens> session =
-        co_await attempt(service::registerAccount(context_.api, name, email, password), kFallbackText);
-    error_ = session ? enterSession(context_, *session, kRegisteredRoute, kFallbackText) : session.error;
+        co_await attempt(service::registerAccount(context_.api, name, email, password), _(kFallbackText));
+    error_ = session ? enterSession(context_, *session, kRegisteredRoute, _(kFallbackText)) : session.error;
     if (error_.empty()) co_return;  // this screen is on its way out
     busy_ = false;
     changed();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/task.hpp"
 
@@ -20,9 +21,9 @@ class RegisterModel {
 public:
     static constexpr const char* kSignInRoute = routes::kLogin.data();
     static constexpr const char* kRegisteredRoute = routes::kLoginRegistered.data();
-    static constexpr const char* kMismatchText = "Passwords do not match.";
-    static constexpr const char* kFallbackText = "Could not create your account.";
-    static constexpr const char* kInvalidEmailText = "Enter a valid email address, like name@example.com.";
+    static constexpr const char* kMismatchText = N_("Passwords do not match.");
+    static constexpr const char* kFallbackText = N_("Could not create your account.");
+    static constexpr const char* kInvalidEmailText = N_("Enter a valid email address, like name@example.com.");
 
     explicit RegisterModel(AppContext& context);
 
@@ -40,7 +41,7 @@ public:
     bool confirmVisible() const noexcept { return confirmVisible_; }
     void togglePasswordVisible();
     void toggleConfirmVisible();
-    static std::string toggleName(bool visible) { return visible ? "Hide password" : "Show password"; }
+    static std::string toggleName(bool visible) { return visible ? _("Hide password") : _("Show password"); }
     static std::string toggleIcon(bool visible) { return visible ? "view-conceal-symbolic" : "view-reveal-symbolic"; }
 
     // The e-mail field holds text that is not an address (empty is only "not filled in").

@@ -1,6 +1,7 @@
 #include "ui/auth/register_view.hpp"
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -10,31 +11,31 @@ RegisterView::RegisterView(AppContext& context) : model_(context) {
     auto* brand = makeBrandLink();
     brand->signal_clicked().connect(sigc::mem_fun(model_, &RegisterModel::openHome));
     card.pack_start(*brand, Gtk::PACK_SHRINK);
-    card.pack_start(*makeLabel("Create your Quillhaven account", "qh-auth-title"), Gtk::PACK_SHRINK);
-    card.pack_start(*makeLabel("Start your email workspace.", "qh-muted"), Gtk::PACK_SHRINK);
+    card.pack_start(*makeLabel(_("Create your Quillhaven account"), "qh-auth-title"), Gtk::PACK_SHRINK);
+    card.pack_start(*makeLabel(_("Start your email workspace."), "qh-muted"), Gtk::PACK_SHRINK);
 
     name_ = Gtk::make_managed<Gtk::Entry>();
     name_->set_name("name");
-    name_->set_placeholder_text("Your name");
+    name_->set_placeholder_text(_("Your name"));
     name_->set_input_purpose(Gtk::INPUT_PURPOSE_NAME);
-    card.pack_start(*makeFieldLabel("Username*", *name_), Gtk::PACK_SHRINK);
+    card.pack_start(*makeFieldLabel(_("Username*"), *name_), Gtk::PACK_SHRINK);
     card.pack_start(*name_, Gtk::PACK_SHRINK);
 
     email_ = Gtk::make_managed<Gtk::Entry>();
     email_->set_name("email");
-    email_->set_placeholder_text("Enter your email address");
+    email_->set_placeholder_text(_("Enter your email address"));
     email_->set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
-    card.pack_start(*makeFieldLabel("Email address*", *email_), Gtk::PACK_SHRINK);
+    card.pack_start(*makeFieldLabel(_("Email address*"), *email_), Gtk::PACK_SHRINK);
     card.pack_start(*email_, Gtk::PACK_SHRINK);
 
     password_ = makePasswordField();
     password_.entry->set_name("password");
-    card.pack_start(*makeFieldLabel("Password*", *password_.entry), Gtk::PACK_SHRINK);
+    card.pack_start(*makeFieldLabel(_("Password*"), *password_.entry), Gtk::PACK_SHRINK);
     card.pack_start(*password_.row, Gtk::PACK_SHRINK);
 
     confirm_ = makePasswordField();
     confirm_.entry->set_name("confirmPassword");
-    card.pack_start(*makeFieldLabel("Confirm Password*", *confirm_.entry), Gtk::PACK_SHRINK);
+    card.pack_start(*makeFieldLabel(_("Confirm Password*"), *confirm_.entry), Gtk::PACK_SHRINK);
     card.pack_start(*confirm_.row, Gtk::PACK_SHRINK);
 
     error_ = makeAlertLine();
@@ -46,8 +47,8 @@ RegisterView::RegisterView(AppContext& context) : model_(context) {
 
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     footer->set_halign(Gtk::ALIGN_CENTER);
-    footer->pack_start(*makeLabel("Already have an account?", "qh-muted"), Gtk::PACK_SHRINK);
-    auto* signIn = Gtk::make_managed<Gtk::Button>("Sign in instead");
+    footer->pack_start(*makeLabel(_("Already have an account?"), "qh-muted"), Gtk::PACK_SHRINK);
+    auto* signIn = Gtk::make_managed<Gtk::Button>(_("Sign in instead"));
     signIn->set_relief(Gtk::RELIEF_NONE);
     addClass(*signIn, "qh-link");
     signIn->get_accessible()->set_role(Atk::ROLE_LINK);

@@ -9,16 +9,17 @@
 #include <string_view>
 
 #include "ui/core/gobject_ptr.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven {
 
 namespace {
 
-constexpr const char* kFailedPage = "Heron Accounts sign in could not be completed. Please try again.";
+constexpr const char* kFailedPage = N_("Heron Accounts sign in could not be completed. Please try again.");
 constexpr const char* kRefusedPage =
-    "This sign-in link is not valid for Quillhaven on this computer. Start the sign-in again from the app.";
-constexpr const char* kNotFoundPage = "Not found.";
+    N_("This sign-in link is not valid for Quillhaven on this computer. Start the sign-in again from the app.");
+constexpr const char* kNotFoundPage = N_("Not found.");
 
 // Compares without stopping at the first difference, so the answer time says nothing about how
 // much of the state a caller guessed right.
@@ -35,11 +36,11 @@ const char* queryValue(GHashTable* query, const char* key) {
 
 bool nonEmpty(const char* s) { return s && *s; }
 
+// `text` is one of this file's page texts, shown in the language of the interface.
 void answer(SoupServerMessage* msg, guint status, const char* text) {
-    const std::string page = std::string(
-                                 "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                 "<title>Quillhaven</title></head><body><p>") +
-                             text + "</p></body></html>\n";
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"" + activeLanguage() +
+                             "\"><head><meta charset=\"utf-8\"><title>Quillhaven</title></head><body><p>" + _(text) +
+                             "</p></body></html>\n";
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
     // The address bar of this tab holds the tokens: keep them out of caches and referrers.
     soup_message_headers_replace(headers, "Cache-Control", "no-store");

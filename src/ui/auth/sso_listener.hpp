@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 
 namespace quillhaven {
@@ -30,7 +31,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultLifetime = std::chrono::minutes(5);
     static constexpr const char* kCallbackPath = routes::kAuthCallback.data();
     static constexpr const char* kBrowserPage =
-        "You are signed in to Quillhaven. You can close this tab and return to the app.";
+        N_("You are signed in to Quillhaven. You can close this tab and return to the app.");
 
     // `launcher` defaults to the desktop's default browser.
     HeronSignOn(std::string apiBaseUrl, Router& router, Launcher launcher = {},

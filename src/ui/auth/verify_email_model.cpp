@@ -11,26 +11,26 @@ VerifyEmailModel::VerifyEmailModel(AppContext& context) : context_(context) {
     const std::string token = context_.router.current().param("token").value_or("");
     if (token.empty()) {
         phase_ = Phase::Failed;
-        error_ = kMissingTokenText;
+        error_ = _(kMissingTokenText);
         return;
     }
     scope_.spawn(verify(token));
 }
 
 Task<void> VerifyEmailModel::verify(std::string token) {
-    Outcome<void> verified = co_await attempt(service::verifyEmail(context_.api, token), "Email verification failed.");
+    Outcome<void> verified = co_await attempt(service::verifyEmail(context_.api, token), _("Email verification failed."));
     phase_ = verified ? Phase::Verified : Phase::Failed;
     error_ = verified.error;
     changed();
 }
 
 std::string VerifyEmailModel::title() const {
-    return phase_ == Phase::Verified ? "Email verified" : "Verification needed";
+    return phase_ == Phase::Verified ? _("Email verified") : _("Verification needed");
 }
 
 std::string VerifyEmailModel::description() const {
-    return phase_ == Phase::Verified ? "Your Quillhaven account email is verified."
-                                     : "We could not verify this email address.";
+    return phase_ == Phase::Verified ? _("Your Quillhaven account email is verified.")
+                                     : _("We could not verify this email address.");
 }
 
 bool VerifyEmailModel::offersResend() const {
@@ -39,9 +39,9 @@ bool VerifyEmailModel::offersResend() const {
 }
 
 std::string VerifyEmailModel::buttonLabel() const {
-    if (phase_ == Phase::Verified) return "Continue to Quillhaven";
-    if (!offersResend()) return "Go to sign in";
-    return sending_ ? "Sending…" : "Send a new verification link";
+    if (phase_ == Phase::Verified) return _("Continue to Quillhaven");
+    if (!offersResend()) return _("Go to sign in");
+    return sending_ ? _("Sending…") : _("Send a new verification link");
 }
 
 bool VerifyEmailModel::buttonSensitive() const { return phase_ != Phase::Checking && !sending_; }
@@ -66,9 +66,9 @@ Task<void> VerifyEmailModel::resend() {
     status_.clear();
     changed();
     Outcome<std::string> sent =
-        co_await attempt(service::resendVerification(context_.api), "Could not resend the verification email.");
+        co_await attempt(service::resendVerification(context_.api), _("Could not resend the verification email."));
     if (sent)
-        status_ = sent->empty() ? "Verification email sent." : *sent;
+        status_ = sent->empty() ? std::string(_("Verification email sent.")) : *sent;
     else
         error_ = sent.error;
     sending_ = false;

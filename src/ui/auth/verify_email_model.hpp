@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/task.hpp"
 
 namespace quillhaven {
@@ -17,8 +18,9 @@ public:
     enum class Phase { Checking, Verified, Failed };
 
     static constexpr const char* kMissingTokenText =
-        "This verification link is missing its token. Request a new email verification link from Account settings.";
-    static constexpr const char* kLoadingName = "Verifying email";
+        N_("This verification link is missing its token. Request a new email verification link from Account "
+           "settings.");
+    static constexpr const char* kLoadingName = N_("Verifying email");
 
     explicit VerifyEmailModel(AppContext& context);
 

@@ -3,12 +3,13 @@
 #include "ui/common/loading_indicator.hpp"
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
 VerifyEmailView::VerifyEmailView(AppContext& context) : model_(context) {
     addClass(*this, "qh-auth");
-    add(*Gtk::make_managed<LoadingIndicator>(VerifyEmailModel::kLoadingName), "checking");
+    add(*Gtk::make_managed<LoadingIndicator>(_(VerifyEmailModel::kLoadingName)), "checking");
 
     auto* page = Gtk::make_managed<AuthPage>();
     Gtk::Box& card = page->card();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/money.hpp"
 #include "ui/core/router.hpp"
 #include "ui/mail/mail_text.hpp"
@@ -17,10 +18,10 @@ namespace quillhaven {
 
 const std::vector<DashboardModel::QuickAction>& DashboardModel::quickActions() {
     static const std::vector<QuickAction> actions = {
-        {"Create an address", "Add a receiving inbox", routes::kMailboxes},
-        {"Open inbox", "Read and reply to email", routes::kMail},
-        {"Compose email", "Send to one or more people", routes::kMail},
-        {"Connect a domain", "Set up sending and receiving DNS", routes::kDomains},
+        {N_("Create an address"), N_("Add a receiving inbox"), routes::kMailboxes},
+        {N_("Open inbox"), N_("Read and reply to email"), routes::kMail},
+        {N_("Compose email"), N_("Send to one or more people"), routes::kMail},
+        {N_("Connect a domain"), N_("Set up sending and receiving DNS"), routes::kDomains},
     };
     return actions;
 }
@@ -98,7 +99,7 @@ std::string DashboardModel::firstWord(const std::string& name) {
 
 std::string DashboardModel::greeting() const {
     const std::string first = user_ && user_->name ? firstWord(*user_->name) : std::string();
-    return first.empty() ? "Good to see you" : "Good to see you, " + first;
+    return first.empty() ? std::string(_("Good to see you")) : fill(_("Good to see you, %1"), {first});
 }
 
 std::string DashboardModel::receivedMessagesText() const {
@@ -117,27 +118,31 @@ std::string DashboardModel::sendingDomainsText() const {
 
 std::string DashboardModel::verifiedDomainsNote() const {
     const auto verified = std::count_if(domains_.begin(), domains_.end(), [](const SendingDomain& d) { return d.isVerified(); });
-    return std::to_string(verified) + " verified";
+    // TRANSLATORS: under the number of sending domains: how many of them are verified.
+    return fill(ngettext_("%1 verified", "%1 verified", static_cast<gulong>(verified)), {std::to_string(verified)});
 }
 
 std::string DashboardModel::balanceText() const { return tzsText(balance_); }
 
 std::optional<std::string> DashboardModel::snapshotLine() const {
     if (!snapshot_ || !snapshot_->generated_at) return std::nullopt;
-    return "Account activity snapshot updated " + mail::localDateTime(*snapshot_->generated_at) + ".";
+    return fill(_("Account activity snapshot updated %1."), {mail::localDateTime(*snapshot_->generated_at)});
 }
 
 std::string DashboardModel::noticeFor(int failed) {
     if (failed < 1) return {};
-    return std::to_string(failed) + " dashboard " + (failed == 1 ? "section could" : "sections could") +
-           " not load. Check the linked pages for current data.";
+    return fill(ngettext_("%1 dashboard section could not load. Check the linked pages for current data.",
+                          "%1 dashboard sections could not load. Check the linked pages for current data.",
+                          static_cast<gulong>(failed)),
+                {std::to_string(failed)});
 }
 
 std::string DashboardModel::toLine(const OutboundEmail& email) {
-    std::string line = "To ";
+    std::string recipients;
     if (email.to_addresses)
-        for (size_t i = 0; i < email.to_addresses->size(); ++i) line += (i ? ", " : "") + (*email.to_addresses)[i];
-    return line;
+        for (size_t i = 0; i < email.to_addresses->size(); ++i) recipients += (i ? ", " : "") + (*email.to_addresses)[i];
+    // TRANSLATORS: a recent sent message: its recipients, joined by ", ".
+    return fill(_("To %1"), {recipients});
 }
 
 std::string DashboardModel::dateText(const OutboundEmail& email) { return localDate(email.created_at); }

@@ -12,6 +12,7 @@
 
 #include "ui/core/account_records.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/outbound.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
@@ -21,7 +22,7 @@ namespace quillhaven {
 class DashboardModel {
 public:
     static constexpr int kRecentCount = 5;
-    static constexpr const char* kNoRecentText = "Your outbound messages will appear here.";
+    static constexpr const char* kNoRecentText = N_("Your outbound messages will appear here.");
 
     struct QuickAction {
         const char* label;

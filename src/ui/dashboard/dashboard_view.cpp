@@ -6,6 +6,7 @@
 
 #include "ui/common/widgets.hpp"
 #include "ui/core/router.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/mail/compose_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -35,10 +36,10 @@ void styleFlow(Gtk::FlowBox& flow, int most) {
 DashboardView::DashboardView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      compose_("Compose email"),
-      heading_("Good to see you", "Here is what is happening across your Quillhaven workspace.", &compose_),
+      compose_(_("Compose email")),
+      heading_(_("Good to see you"), _("Here is what is happening across your Quillhaven workspace."), &compose_),
       recentCard_(Gtk::ORIENTATION_VERTICAL, 8),
-      viewSent_("View sent mail"),
+      viewSent_(_("View sent mail")),
       recentRows_(Gtk::ORIENTATION_VERTICAL, 0) {
     installScreenStyles("account.css");
     compose_.set_image_from_icon_name("mail-send-symbolic", Gtk::ICON_SIZE_BUTTON);
@@ -51,20 +52,20 @@ DashboardView::DashboardView(AppContext& context)
     // Four equal columns: the values and notes are one-line labels clipped to their card.
     figures_.set_column_homogeneous(true);
     figures_.set_column_spacing(12);
-    received_ = addFigure("Received messages", "mail-unread-symbolic");
-    addresses_ = addFigure("Receiving addresses", "user-info-symbolic");
-    domains_ = addFigure("Sending domains", "web-browser-symbolic");
-    balance_ = addFigure("Wallet balance", "auth-smartcard-symbolic");
-    received_.note->set_text("Messages retained by your account");
-    addresses_.note->set_text("Addresses available in your inbox");
-    balance_.note->set_text("Available sending credit");
+    received_ = addFigure(_("Received messages"), "mail-unread-symbolic");
+    addresses_ = addFigure(_("Receiving addresses"), "user-info-symbolic");
+    domains_ = addFigure(_("Sending domains"), "web-browser-symbolic");
+    balance_ = addFigure(_("Wallet balance"), "auth-smartcard-symbolic");
+    received_.note->set_text(_("Messages retained by your account"));
+    addresses_.note->set_text(_("Addresses available in your inbox"));
+    balance_.note->set_text(_("Available sending credit"));
     pack_start(figures_, Gtk::PACK_SHRINK);
 
     // Quick actions.
-    auto* quickTitle = makeText("Quick actions", "qh-section-title");
-    setAccessible(*quickTitle, "Quick actions", Atk::ROLE_HEADING);
+    auto* quickTitle = makeText(_("Quick actions"), "qh-section-title");
+    setAccessible(*quickTitle, _("Quick actions"), Atk::ROLE_HEADING);
     pack_start(*quickTitle, Gtk::PACK_SHRINK);
-    pack_start(*makeText("Common tasks for your email workspace.", "qh-muted"), Gtk::PACK_SHRINK);
+    pack_start(*makeText(_("Common tasks for your email workspace."), "qh-muted"), Gtk::PACK_SHRINK);
     styleFlow(actions_, 4);
     for (const auto& action : DashboardModel::quickActions()) {
         auto* tile = Gtk::make_managed<Gtk::Button>();
@@ -72,14 +73,14 @@ DashboardView::DashboardView(AppContext& context)
         addClass(*tile, "qh-quick-action");
         auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        text->pack_start(*makeText(action.label, "qh-quick-label"), Gtk::PACK_SHRINK);
-        auto* detail = makeText(action.detail, "qh-muted");
+        text->pack_start(*makeText(_(action.label), "qh-quick-label"), Gtk::PACK_SHRINK);
+        auto* detail = makeText(_(action.detail), "qh-muted");
         detail->set_line_wrap(true);
         text->pack_start(*detail, Gtk::PACK_SHRINK);
         inner->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
         inner->pack_end(*Gtk::make_managed<Gtk::Image>("go-next-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
         tile->add(*inner);
-        setAccessible(*tile, std::string(action.label) + ", " + action.detail, Atk::ROLE_LINK);
+        setAccessible(*tile, std::string(_(action.label)) + ", " + _(action.detail), Atk::ROLE_LINK);
         const std::string_view route = action.route;
         tile->signal_clicked().connect([this, route] { model_.open(route); });
         actions_.add(*tile);
@@ -91,10 +92,10 @@ DashboardView::DashboardView(AppContext& context)
     addClass(recentCard_, "qh-account-card");
     auto* recentHead = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* recentText = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    auto* recentTitle = makeText("Recent sent mail", "qh-section-title");
-    setAccessible(*recentTitle, "Recent sent mail", Atk::ROLE_HEADING);
+    auto* recentTitle = makeText(_("Recent sent mail"), "qh-section-title");
+    setAccessible(*recentTitle, _("Recent sent mail"), Atk::ROLE_HEADING);
     recentText->pack_start(*recentTitle, Gtk::PACK_SHRINK);
-    auto* recentDescription = makeText("Latest outbound messages accepted by Quillhaven.", "qh-muted");
+    auto* recentDescription = makeText(_("Latest outbound messages accepted by Quillhaven."), "qh-muted");
     recentDescription->set_line_wrap(true);
     recentText->pack_start(*recentDescription, Gtk::PACK_SHRINK);
     recentHead->pack_start(*recentText, Gtk::PACK_EXPAND_WIDGET);
@@ -169,7 +170,7 @@ void DashboardView::renderRecent() {
     shownRecent_ = key;
     for (auto* child : recentRows_.get_children()) recentRows_.remove(*child);
     if (recent.empty()) {
-        recentRows_.pack_start(*makeText(DashboardModel::kNoRecentText, "qh-muted"), Gtk::PACK_SHRINK);
+        recentRows_.pack_start(*makeText(_(DashboardModel::kNoRecentText), "qh-muted"), Gtk::PACK_SHRINK);
     }
     bool first = true;
     for (const auto& e : recent) {
@@ -184,7 +185,8 @@ void DashboardView::renderRecent() {
         auto* date = Gtk::make_managed<Gtk::Label>(DashboardModel::dateText(e));
         addClass(*date, "qh-muted");
         line->pack_end(*date, Gtk::PACK_SHRINK);
-        auto* badge = Gtk::make_managed<Gtk::Label>(e.accepted() ? "Accepted" : "Failed");
+        // TRANSLATORS: the state of a sent message: the service accepted it, or sending it failed.
+        auto* badge = Gtk::make_managed<Gtk::Label>(e.accepted() ? C_("sent message", "Accepted") : C_("sent message", "Failed"));
         addClass(*badge, e.accepted() ? "qh-success" : "qh-error");
         line->pack_end(*badge, Gtk::PACK_SHRINK);
         recentRows_.pack_start(*line, Gtk::PACK_SHRINK);
