@@ -158,7 +158,7 @@ bool MainWindow::onKeyPress(GdkEventKey* event) {
             return true;
         }
         if (gdk_keyval_to_unicode(event->keyval) != 0) {
-            gtk_window_propagate_key_event(gobj(), event);
+            gtk_window_propagate_key_event(GTK_WINDOW(gobj()), event);
             return true;
         }
     }

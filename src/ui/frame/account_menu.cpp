@@ -4,6 +4,8 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
 
+#include <utility>
+
 #include "ui/common/widgets.hpp"
 #include "ui/core/i18n.hpp"
 #include "ui/frame/frame_widgets.hpp"
@@ -100,6 +102,38 @@ Gtk::Popover& AccountMenu::buildMenu() {
         menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     }
 
+    // The interface language, each named in itself; it applies at the next start.
+    auto* languageHeading = Gtk::make_managed<Gtk::Label>(_("Language"));
+    languageHeading->set_xalign(0);
+    languageHeading->set_margin_start(6);
+    addClass(*languageHeading, "qh-muted");
+    setAccessible(*languageHeading, _("Language"), Atk::ROLE_HEADING);
+    english_.set_label("English");
+    swahili_.set_label("Kiswahili");
+    swahili_.join_group(english_);
+    auto* languages = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    languages->set_margin_start(6);
+    languages->pack_start(english_, Gtk::PACK_SHRINK);
+    languages->pack_start(swahili_, Gtk::PACK_SHRINK);
+    for (auto [button, code] : {std::pair{&english_, "en"}, std::pair{&swahili_, "sw"}})
+        button->signal_toggled().connect([this, button, code = std::string(code)] {
+            if (!renderingLanguage_ && button->get_active()) model_.setLanguage(code);
+        });
+    auto* languageNote = Gtk::make_managed<Gtk::Label>(_("Takes effect the next time Quillhaven starts."));
+    languageNote->set_xalign(0);
+    languageNote->set_margin_start(6);
+    languageNote->set_line_wrap(true);
+    languageNote->set_max_width_chars(32);
+    addClass(*languageNote, "qh-muted");
+    languageError_ = makeAlertLine();
+    languageError_->set_margin_start(6);
+    languageError_->set_line_wrap(true);
+    menu->pack_start(*languageHeading, Gtk::PACK_SHRINK);
+    menu->pack_start(*languages, Gtk::PACK_SHRINK);
+    menu->pack_start(*languageNote, Gtk::PACK_SHRINK);
+    menu->pack_start(*languageError_, Gtk::PACK_SHRINK);
+    menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+
     auto* signOut = makeRowButton(_("Sign out"), makeIcon("system-log-out-symbolic"));
     addClass(*signOut, "qh-error");
     addClass(*signOut, "qh-sign-out");
@@ -111,6 +145,7 @@ Gtk::Popover& AccountMenu::buildMenu() {
     menu->show_all();
     storageNotice_.hide();
     loginStartError_->set_visible(false);
+    languageError_->set_visible(false);
     popover->add(*menu);
     return *popover;
 }
@@ -129,6 +164,10 @@ void AccountMenu::render() {
         loginStartToggled_.unblock();
         showLine(*loginStartError_, model_.loginStartError());
     }
+    renderingLanguage_ = true;
+    (model_.language() == "sw" ? swahili_ : english_).set_active(true);
+    renderingLanguage_ = false;
+    showLine(*languageError_, model_.languageError());
 }
 
 }  // namespace quillhaven::ui

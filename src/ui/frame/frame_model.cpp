@@ -4,6 +4,7 @@
 #include "ui/core/events.hpp"
 #include "ui/core/failure.hpp"
 #include "ui/core/i18n.hpp"
+#include "ui/core/kv_store.hpp"
 #include "ui/core/login_autostart.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/session_store.hpp"
@@ -81,6 +82,22 @@ void FrameModel::setStartsAtLogin(bool on) {
         context_.autostart->setEnabled(on);
     } catch (const std::exception& e) {
         loginStartError_ = failureText(e, _("Could not change the login start."));
+    }
+    changed_.emit();
+}
+
+std::string FrameModel::language() const {
+    const std::string stored = storedLanguage(context_.store);
+    return stored.empty() ? activeLanguage() : stored;
+}
+
+void FrameModel::setLanguage(const std::string& language) {
+    if (language != "en" && language != "sw") return;
+    languageError_.clear();
+    try {
+        context_.store.set(kLanguagePreference, language);
+    } catch (const std::exception& e) {
+        languageError_ = failureText(e, _("Could not save the language."));
     }
     changed_.emit();
 }

@@ -67,6 +67,12 @@ public:
     void setStartsAtLogin(bool on);
     const std::string& loginStartError() const { return loginStartError_; }
 
+    // The account menu's interface language: "en" or "sw", stored as a preference and applied
+    // at the next start. Until one is chosen, the language in use.
+    std::string language() const;
+    void setLanguage(const std::string& language);
+    const std::string& languageError() const { return languageError_; }
+
     // Choosing a sidebar or menu item.
     void open(const std::string& route);
     // "Compose email": on the Inbox the Inbox opens its dialog; elsewhere go to the Inbox to compose.
@@ -89,6 +95,7 @@ private:
     std::map<std::string, bool, std::less<>> branchOverrides_;
     std::optional<CurrentUser> user_;
     std::string loginStartError_;
+    std::string languageError_;
     sigc::signal<void()> changed_;
     sigc::connection routeChanged_;
     TaskScope scope_;
