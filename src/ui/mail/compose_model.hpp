@@ -49,9 +49,9 @@ ChosenFile describeFile(const std::string& path);
 class ComposeModel {
 public:
     // English texts; shown through _().
-    // TRANSLATORS: "Sent mail" in this text becomes a link to that screen: translate it exactly as
-    // the text "Sent mail" on its own.
     static constexpr const char* kSentText =
+        // TRANSLATORS: "Sent mail" in this text becomes a link to that screen: translate it exactly
+        // as the text "Sent mail" on its own.
         N_("Your message was accepted by Quillhaven for delivery. Check Sent mail for its send status.");
     static constexpr const char* kNoRecipientText = N_("Enter at least one recipient.");
     static constexpr const char* kAttachmentLimitText = N_("Add up to 10 attachments with a combined size under 20 MB.");

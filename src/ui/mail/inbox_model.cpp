@@ -394,8 +394,9 @@ long long InboxModel::unreadCount() const {
 }
 
 std::string InboxModel::unreadSwitchLabel() const {
+    if (unreadOnly_) return _("Show all");
     // TRANSLATORS: the unread filter's button: how many messages of the page are unread.
-    return unreadOnly_ ? std::string(_("Show all")) : fill(_("Unread (%1)"), {std::to_string(unreadCount())});
+    return fill(_("Unread (%1)"), {std::to_string(unreadCount())});
 }
 
 bool InboxModel::passesFilters(const InboxRow& row) const {

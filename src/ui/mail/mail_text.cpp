@@ -408,7 +408,8 @@ std::string decodeBase64Strict(std::string_view encoded) {
         return table;
     }();
     if (encoded.size() % 4 != 0)
-        // TRANSLATORS: this and the next three complete "Could not save “<file>”: …."
+        // TRANSLATORS: why a received attachment could not be saved: completes "Could not save
+        // “<file>”: …." (this text and the next three).
         throw Base64Error(_("the content is cut short (its Base64 length is not a multiple of 4)"));
     std::size_t padding = 0;
     if (!encoded.empty() && encoded.back() == '=') ++padding;

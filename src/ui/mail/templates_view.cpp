@@ -65,9 +65,9 @@ TemplatesView::TemplatesView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
       newTemplate_(_("New template")),
-      // TRANSLATORS: keep {{variable}} as it is: it shows how a placeholder is written.
-      heading_(_("Email templates"), _("Save reusable email content and personalize it with {{variable}} placeholders."),
-               &newTemplate_),
+      heading_(_("Email templates"),
+               // TRANSLATORS: keep {{variable}} as it is: it shows how a placeholder is written.
+               _("Save reusable email content and personalize it with {{variable}} placeholders."), &newTemplate_),
       cards_(Gtk::ORIENTATION_VERTICAL, kCardSpacing),
       listCard_(Gtk::ORIENTATION_VERTICAL, 6),
       rows_(Gtk::ORIENTATION_VERTICAL, 0),
