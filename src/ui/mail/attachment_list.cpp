@@ -8,6 +8,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -52,8 +53,8 @@ void AttachmentList::rebuild(const InboxRow& row) {
         box->pack_start(*size, Gtk::PACK_SHRINK);
         button->add(*box);
         setAccessible(*button, m.attachments[i].filename + ", " + model_.attachmentSizeText(i));
-        button->set_tooltip_text("Save " + model_.attachmentName(i) + " (" + m.attachments[i].effectiveContentType() +
-                                 ")");
+        // TRANSLATORS: a button's tooltip: %1 is the attachment's file name, %2 its media type.
+        button->set_tooltip_text(fill(_("Save %1 (%2)"), {model_.attachmentName(i), m.attachments[i].effectiveContentType()}));
         button->signal_clicked().connect(sigc::track_obj([this, i] { chooseSaveTarget(i); }, *this));
         button->show_all();
         buttons_.pack_start(*button, Gtk::PACK_SHRINK);
@@ -78,7 +79,7 @@ void AttachmentList::render() {
 void AttachmentList::chooseSaveTarget(std::size_t index) {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     if (saveDialog_) saveDialog_->hide();
-    saveDialog_ = Gtk::FileChooserNative::create("Save attachment", Gtk::FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    saveDialog_ = Gtk::FileChooserNative::create(_("Save attachment"), Gtk::FILE_CHOOSER_ACTION_SAVE, _("_Save"), _("_Cancel"));
     if (window && window->get_is_toplevel()) saveDialog_->set_transient_for(*window);
     saveDialog_->set_modal(true);
     saveDialog_->set_do_overwrite_confirmation(true);

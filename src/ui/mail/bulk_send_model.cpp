@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/messages.hpp"
 #include "ui/mail/mail_text.hpp"
 #include "ui/mail/template_vars.hpp"
@@ -23,7 +24,7 @@ void BulkSendModel::load() {
 Task<void> BulkSendModel::runLoad() {
     loading_ = true;
     changed();
-    Outcome<service::CampaignLists> got = co_await attempt(service::campaignLists(context_.api), kLoadFailedText);
+    Outcome<service::CampaignLists> got = co_await attempt(service::campaignLists(context_.api), _(kLoadFailedText));
     if (got) {
         domains_.clear();
         for (auto& d : got->domains)
@@ -91,7 +92,9 @@ void BulkSendModel::importRecipients(const mail::ImportedRecipients& imported) {
 }
 
 std::string BulkSendModel::uniqueCountText() const {
-    return "· " + std::to_string(recipients_.addresses.size()) + " unique addresses";
+    const std::size_t n = recipients_.addresses.size();
+    // TRANSLATORS: beside the Recipients caption: how many distinct addresses the list holds.
+    return fill(ngettext_("· %1 unique addresses", "· %1 unique addresses", n), {std::to_string(n)});
 }
 
 std::string BulkSendModel::invalidRecipientsText() const { return mail::invalidRecipientsText(recipients_.invalid); }
@@ -125,9 +128,9 @@ void BulkSendModel::setVariable(const std::string& name, std::string value) {
 }
 
 std::string BulkSendModel::submitLabel() const {
-    if (submitting_) return "Submitting…";
+    if (submitting_) return _("Submitting…");
     const std::size_t n = recipients_.addresses.size();
-    return "Send to " + std::to_string(n) + (n == 1 ? " recipient" : " recipients");
+    return fill(ngettext_("Send to %1 recipient", "Send to %1 recipients", n), {std::to_string(n)});
 }
 
 bool BulkSendModel::canSubmit() const {
@@ -169,7 +172,7 @@ void BulkSendModel::submit() {
 
 Task<void> BulkSendModel::runSubmit(BatchSendRequest request) {
     Outcome<BatchSendResult> got =
-        co_await attempt(service::sendBatch(context_.api, std::move(request)), kSubmitFailedText);
+        co_await attempt(service::sendBatch(context_.api, std::move(request)), _(kSubmitFailedText));
     // The form keeps everything either way, so the same campaign can be sent again.
     if (got)
         result_ = *got;

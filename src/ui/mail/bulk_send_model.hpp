@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/outbound.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/task.hpp"
@@ -22,10 +23,11 @@ namespace quillhaven {
 
 class BulkSendModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load sending domains and templates.";
-    static constexpr const char* kSubmitFailedText = "Could not submit this campaign.";
-    static constexpr const char* kDefaultSenderText = "Use account default sender";
-    static constexpr const char* kWriteContentText = "Write campaign content";
+    // English texts; shown through _().
+    static constexpr const char* kLoadFailedText = N_("Could not load sending domains and templates.");
+    static constexpr const char* kSubmitFailedText = N_("Could not submit this campaign.");
+    static constexpr const char* kDefaultSenderText = N_("Use account default sender");
+    static constexpr const char* kWriteContentText = N_("Write campaign content");
 
     explicit BulkSendModel(AppContext& context);
     BulkSendModel(const BulkSendModel&) = delete;

@@ -8,6 +8,7 @@
 
 #include "ui/common/spell_check.hpp"
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -58,9 +59,9 @@ void showChoice(Gtk::ComboBoxText& picker, const std::string& id) {
 BulkSendView::BulkSendView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      heading_("Bulk send", "Send a campaign to a list of recipients. Bulk messages include unsubscribe handling."),
+      heading_(_("Bulk send"), _("Send a campaign to a list of recipients. Bulk messages include unsubscribe handling.")),
       formCard_(Gtk::ORIENTATION_VERTICAL, 12),
-      import_("Import recipients…"),
+      import_(_("Import recipients…")),
       recipients_(kRecipientsPlaceholder, 140),
       templateRow_(Gtk::ORIENTATION_VERTICAL, 6),
       variablesBox_(Gtk::ORIENTATION_VERTICAL, 12),
@@ -78,21 +79,21 @@ BulkSendView::BulkSendView(AppContext& context)
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("mail-send-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
     titleRow->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* title = makeText("Campaign details", "qh-card-title");
-    setAccessible(*title, "Campaign details", Atk::ROLE_HEADING);
+    auto* title = makeText(_("Campaign details"), "qh-card-title");
+    setAccessible(*title, _("Campaign details"), Atk::ROLE_HEADING);
     title->set_hexpand(true);
     titleRow->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     formCard_.pack_start(*titleRow, Gtk::PACK_SHRINK);
-    formCard_.pack_start(*makeText("Quillhaven sends recipients in API-supported batches and reports accepted and "
-                                   "failed totals.",
+    formCard_.pack_start(*makeText(_("Quillhaven sends recipients in API-supported batches and reports accepted and "
+                                     "failed totals."),
                                    "qh-muted"),
                          Gtk::PACK_SHRINK);
 
-    formCard_.pack_start(*labelled("Verified sending domain", domain_, domain_), Gtk::PACK_SHRINK);
+    formCard_.pack_start(*labelled(_("Verified sending domain"), domain_, domain_), Gtk::PACK_SHRINK);
 
     auto* recipientsBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     auto* recipientsCaption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    auto* recipientsLabel = makeCaption("Recipients", recipients_.view());
+    auto* recipientsLabel = makeCaption(_("Recipients"), recipients_.view());
     // In a row the caption keeps its words whole.
     recipientsLabel->set_line_wrap(false);
     recipientsLabel->set_max_width_chars(-1);
@@ -113,18 +114,18 @@ BulkSendView::BulkSendView(AppContext& context)
     recipientsBox->pack_start(invalidRecipients_, Gtk::PACK_SHRINK);
     formCard_.pack_start(*recipientsBox, Gtk::PACK_SHRINK);
 
-    templateRow_.pack_start(*makeCaption("Campaign template", template_), Gtk::PACK_SHRINK);
+    templateRow_.pack_start(*makeCaption(_("Campaign template"), template_), Gtk::PACK_SHRINK);
     templateRow_.pack_start(template_, Gtk::PACK_SHRINK);
     templateRow_.set_no_show_all(true);
     formCard_.pack_start(templateRow_, Gtk::PACK_SHRINK);
     formCard_.pack_start(variablesBox_, Gtk::PACK_SHRINK);
 
-    formCard_.pack_start(*labelled("Subject", subject_, subject_), Gtk::PACK_SHRINK);
+    formCard_.pack_start(*labelled(_("Subject"), subject_, subject_), Gtk::PACK_SHRINK);
     enableSpellChecking(message_.view());
-    formCard_.pack_start(*labelled("Message", message_.view(), message_), Gtk::PACK_SHRINK);
+    formCard_.pack_start(*labelled(_("Message"), message_.view(), message_), Gtk::PACK_SHRINK);
     auto* note = makeText(
-        "Bulk emails are categorized as campaigns and include the API’s unsubscribe footer and "
-        "list-unsubscribe headers.",
+        _("Bulk emails are categorized as campaigns and include the API’s unsubscribe footer and "
+          "list-unsubscribe headers."),
         "qh-muted");
     note->set_line_wrap(true);
     formCard_.pack_start(*note, Gtk::PACK_SHRINK);
@@ -140,15 +141,16 @@ BulkSendView::BulkSendView(AppContext& context)
 
     // The totals of the last submission.
     styleCard(resultCard_);
-    auto* resultTitle = makeText("Campaign submitted", "qh-card-title");
-    setAccessible(*resultTitle, "Campaign submitted", Atk::ROLE_HEADING);
+    auto* resultTitle = makeText(_("Campaign submitted"), "qh-card-title");
+    setAccessible(*resultTitle, _("Campaign submitted"), Atk::ROLE_HEADING);
     resultCard_.pack_start(*resultTitle, Gtk::PACK_SHRINK);
-    resultCard_.pack_start(*makeText("Results reported by Quillhaven for this request.", "qh-muted"), Gtk::PACK_SHRINK);
+    resultCard_.pack_start(*makeText(_("Results reported by Quillhaven for this request."), "qh-muted"), Gtk::PACK_SHRINK);
     auto* tiles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     tiles->set_homogeneous(true);
-    tiles->pack_start(*tile("Recipients", totalValue_), Gtk::PACK_EXPAND_WIDGET);
-    tiles->pack_start(*tile("Accepted", sentValue_), Gtk::PACK_EXPAND_WIDGET);
-    tiles->pack_start(*tile("Failed", failedValue_), Gtk::PACK_EXPAND_WIDGET);
+    tiles->pack_start(*tile(_("Recipients"), totalValue_), Gtk::PACK_EXPAND_WIDGET);
+    // TRANSLATORS: totals of a campaign: how many messages were accepted / failed (plural).
+    tiles->pack_start(*tile(C_("campaign total", "Accepted"), sentValue_), Gtk::PACK_EXPAND_WIDGET);
+    tiles->pack_start(*tile(C_("campaign total", "Failed"), failedValue_), Gtk::PACK_EXPAND_WIDGET);
     resultCard_.pack_start(*tiles, Gtk::PACK_SHRINK);
     resultCard_.set_no_show_all(true);
     pack_start(resultCard_, Gtk::PACK_SHRINK);
@@ -198,17 +200,17 @@ BulkSendView::~BulkSendView() {
 void BulkSendView::chooseImportFile() {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     importDialog_ =
-        Gtk::FileChooserNative::create("Import recipients", Gtk::FILE_CHOOSER_ACTION_OPEN, "Import", "Cancel");
+        Gtk::FileChooserNative::create(_("Import recipients"), Gtk::FILE_CHOOSER_ACTION_OPEN, _("Import"), _("Cancel"));
     if (window && window->get_is_toplevel()) importDialog_->set_transient_for(*window);
     auto lists = Gtk::FileFilter::create();
-    lists->set_name("CSV and text files");
+    lists->set_name(_("CSV and text files"));
     lists->add_mime_type("text/csv");
     lists->add_mime_type("text/plain");
     lists->add_pattern("*.csv");
     lists->add_pattern("*.txt");
     importDialog_->add_filter(lists);
     auto all = Gtk::FileFilter::create();
-    all->set_name("All files");
+    all->set_name(_("All files"));
     all->add_pattern("*");
     importDialog_->add_filter(all);
     importDialog_->signal_response().connect(sigc::mem_fun(*this, &BulkSendView::onImportAnswer));
@@ -252,10 +254,10 @@ void BulkSendView::renderPickers() {
     for (const auto& t : model_.templates()) key += std::to_string(t.id) + '\x1f' + t.name + '\x1e';
     if (key != shownPickers_ || !domain_.get_model() || domain_.get_model()->children().empty()) {
         domain_.remove_all();
-        domain_.append("", BulkSendModel::kDefaultSenderText);
+        domain_.append("", _(BulkSendModel::kDefaultSenderText));
         for (const auto& d : model_.domains()) domain_.append(std::to_string(d.id), d.domain);
         template_.remove_all();
-        template_.append("", BulkSendModel::kWriteContentText);
+        template_.append("", _(BulkSendModel::kWriteContentText));
         for (const auto& t : model_.templates()) template_.append(std::to_string(t.id), t.name);
         shownPickers_ = std::move(key);
     }

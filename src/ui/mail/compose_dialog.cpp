@@ -7,6 +7,7 @@
 
 #include "ui/common/spell_check.hpp"
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -17,25 +18,27 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 760;
 
-constexpr const char* kToPlaceholder = "amina@example.com (separate multiple with commas)";
-constexpr const char* kCopiesPlaceholder = "Optional, comma-separated";
+// TRANSLATORS: placeholder of the To field; keep the example address as it is.
+constexpr const char* kToPlaceholder = N_("amina@example.com (separate multiple with commas)");
+constexpr const char* kCopiesPlaceholder = N_("Optional, comma-separated");
 constexpr const char* kScratchId = "scratch";
 
 }  // namespace
 
 ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
-    : Gtk::Dialog("Compose email", parent, true),
+    : Gtk::Dialog(_("Compose email"), parent, true),
       model_(model),
       form_(Gtk::ORIENTATION_VERTICAL, 14),
       fromBox_(Gtk::ORIENTATION_VERTICAL, 6),
       templateBox_(Gtk::ORIENTATION_VERTICAL, 6),
       variablesPanel_(Gtk::ORIENTATION_VERTICAL, 10),
-      message_("Write your message…", 140),
-      htmlSection_("HTML body (optional)"),
-      html_("<p>Your email content</p>", 120),
-      chooseFiles_("Choose files…"),
+      message_(_("Write your message…"), 140),
+      htmlSection_(_("HTML body (optional)")),
+      // TRANSLATORS: placeholder of the HTML body field; keep the <p> and </p> tags.
+      html_(_("<p>Your email content</p>"), 120),
+      chooseFiles_(_("Choose files…")),
       attachmentList_(Gtk::ORIENTATION_VERTICAL, 4),
-      send_("Send email") {
+      send_(_("Send email")) {
     installMailStyles();
     set_default_size(kWidth, kHeight);
     property_destroy_with_parent() = true;
@@ -47,18 +50,19 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
 
     // 1. Title and description.
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    auto* title = makeText("Compose email", "qh-dialog-title");
-    setAccessible(*title, "Compose email", Atk::ROLE_HEADING);
+    auto* title = makeText(_("Compose email"), "qh-dialog-title");
+    setAccessible(*title, _("Compose email"), Atk::ROLE_HEADING);
     heading->pack_start(*title, Gtk::PACK_SHRINK);
-    heading->pack_start(*makeText("Send a message from your Quillhaven account.", "qh-muted"), Gtk::PACK_SHRINK);
+    heading->pack_start(*makeText(_("Send a message from your Quillhaven account."), "qh-muted"), Gtk::PACK_SHRINK);
     form_.pack_start(*heading, Gtk::PACK_SHRINK);
 
     // 2. From: the picker, or the note when there is no verified sender.
-    fromBox_.pack_start(*makeText("From", "qh-field-caption"), Gtk::PACK_SHRINK);
-    setAccessible(from_, "Select sending email address");
+    // TRANSLATORS: caption of the sender of a message.
+    fromBox_.pack_start(*makeText(_("From"), "qh-field-caption"), Gtk::PACK_SHRINK);
+    setAccessible(from_, _("Select sending email address"));
     from_.set_no_show_all(true);
     fromBox_.pack_start(from_, Gtk::PACK_SHRINK);
-    fromNote_.set_text("A verified sending address is required to choose a custom From address.");
+    fromNote_.set_text(_("A verified sending address is required to choose a custom From address."));
     fromNote_.set_xalign(0);
     fromNote_.set_line_wrap(true);
     addClass(fromNote_, "qh-muted");
@@ -68,13 +72,14 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
 
     // 3. To, with the copies toggle at the right of its caption.
     auto* toRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    toRow->pack_start(*makeCaption("To", to_), Gtk::PACK_EXPAND_WIDGET);
+    // TRANSLATORS: caption of the recipients of a message.
+    toRow->pack_start(*makeCaption(_("To"), to_), Gtk::PACK_EXPAND_WIDGET);
     copiesToggle_.set_relief(Gtk::RELIEF_NONE);
     addClass(copiesToggle_, "qh-link");
     toRow->pack_end(copiesToggle_, Gtk::PACK_SHRINK);
     auto* toBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     toBox->pack_start(*toRow, Gtk::PACK_SHRINK);
-    to_.set_placeholder_text(kToPlaceholder);
+    to_.set_placeholder_text(_(kToPlaceholder));
     to_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
     toBox->pack_start(to_, Gtk::PACK_SHRINK);
     form_.pack_start(*toBox, Gtk::PACK_SHRINK);
@@ -83,19 +88,21 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     copies_.set_column_spacing(12);
     copies_.set_row_spacing(6);
     copies_.set_column_homogeneous(true);
-    cc_.set_placeholder_text(kCopiesPlaceholder);
-    bcc_.set_placeholder_text(kCopiesPlaceholder);
+    cc_.set_placeholder_text(_(kCopiesPlaceholder));
+    bcc_.set_placeholder_text(_(kCopiesPlaceholder));
     cc_.set_hexpand(true);
     bcc_.set_hexpand(true);
-    copies_.attach(*makeCaption("Cc", cc_), 0, 0);
-    copies_.attach(*makeCaption("Bcc", bcc_), 1, 0);
+    // TRANSLATORS: caption of the copy (carbon copy) recipients.
+    copies_.attach(*makeCaption(_("Cc"), cc_), 0, 0);
+    // TRANSLATORS: caption of the hidden copy (blind carbon copy) recipients.
+    copies_.attach(*makeCaption(_("Bcc"), bcc_), 1, 0);
     copies_.attach(cc_, 0, 1);
     copies_.attach(bcc_, 1, 1);
     copies_.set_no_show_all(true);
     form_.pack_start(copies_, Gtk::PACK_SHRINK);
 
     // 5. Template picker.
-    templateBox_.pack_start(*makeCaption("Start from a template", template_), Gtk::PACK_SHRINK);
+    templateBox_.pack_start(*makeCaption(_("Start from a template"), template_), Gtk::PACK_SHRINK);
     templateBox_.pack_start(template_, Gtk::PACK_SHRINK);
     templateBox_.set_no_show_all(true);
     form_.pack_start(templateBox_, Gtk::PACK_SHRINK);
@@ -103,7 +110,7 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
     // 6. Template variables.
     addClass(variablesPanel_, "qh-card");
     addClass(variablesPanel_, "qh-variables");
-    variablesPanel_.pack_start(*makeText("Fill in the template variables for this message.", "qh-muted"),
+    variablesPanel_.pack_start(*makeText(_("Fill in the template variables for this message."), "qh-muted"),
                                Gtk::PACK_SHRINK);
     variablesGrid_.set_row_spacing(6);
     variablesGrid_.set_column_spacing(12);
@@ -113,20 +120,20 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
 
     // 7-8. Subject and message.
     auto* subjectBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    subjectBox->pack_start(*makeCaption("Subject", subject_), Gtk::PACK_SHRINK);
-    subject_.set_placeholder_text("Subject");
+    subjectBox->pack_start(*makeCaption(_("Subject"), subject_), Gtk::PACK_SHRINK);
+    subject_.set_placeholder_text(_("Subject"));
     subjectBox->pack_start(subject_, Gtk::PACK_SHRINK);
     form_.pack_start(*subjectBox, Gtk::PACK_SHRINK);
 
     auto* messageBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     enableSpellChecking(message_.view());
-    messageBox->pack_start(*makeCaption("Message", message_.view()), Gtk::PACK_SHRINK);
+    messageBox->pack_start(*makeCaption(_("Message"), message_.view()), Gtk::PACK_SHRINK);
     messageBox->pack_start(message_, Gtk::PACK_SHRINK);
     form_.pack_start(*messageBox, Gtk::PACK_SHRINK);
 
     // 9. The collapsed HTML body.
     html_.setMonospace(true);
-    setAccessible(html_.view(), "HTML email body");
+    setAccessible(html_.view(), _("HTML email body"));
     html_.set_margin_top(6);
     htmlSection_.add(html_);
     htmlSection_.set_expanded(false);
@@ -135,21 +142,21 @@ ComposeDialog::ComposeDialog(Gtk::Window& parent, ComposeModel& model)
 
     // 10. Message type.
     auto* categoryBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    categoryBox->pack_start(*makeCaption("Message type", category_), Gtk::PACK_SHRINK);
-    category_.append("transactional", "Transactional · no unsubscribe footer");
-    category_.append("bulk", "Bulk · includes unsubscribe handling");
+    categoryBox->pack_start(*makeCaption(_("Message type"), category_), Gtk::PACK_SHRINK);
+    category_.append("transactional", _("Transactional · no unsubscribe footer"));
+    category_.append("bulk", _("Bulk · includes unsubscribe handling"));
     categoryBox->pack_start(category_, Gtk::PACK_SHRINK);
     form_.pack_start(*categoryBox, Gtk::PACK_SHRINK);
 
     // 11. Attachments.
     auto* attachBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    attachBox->pack_start(*makeText("Attachments", "qh-field-caption"), Gtk::PACK_SHRINK);
+    attachBox->pack_start(*makeText(_("Attachments"), "qh-field-caption"), Gtk::PACK_SHRINK);
     chooseFiles_.set_halign(Gtk::ALIGN_START);
     chooseFiles_.set_image_from_icon_name("mail-attachment-symbolic", Gtk::ICON_SIZE_BUTTON);
     chooseFiles_.set_always_show_image(true);
     addClass(chooseFiles_, "qh-outline");
     attachBox->pack_start(chooseFiles_, Gtk::PACK_SHRINK);
-    attachBox->pack_start(*makeText("Up to 10 files, 20 MB total.", "qh-muted"), Gtk::PACK_SHRINK);
+    attachBox->pack_start(*makeText(_("Up to 10 files, 20 MB total."), "qh-muted"), Gtk::PACK_SHRINK);
     attachBox->pack_start(attachmentList_, Gtk::PACK_SHRINK);
     form_.pack_start(*attachBox, Gtk::PACK_SHRINK);
 
@@ -298,7 +305,7 @@ void ComposeDialog::renderTemplates() {
     for (const auto& t : model_.templates()) wanted.emplace_back(t.id, t.name);
     if (wanted != shownTemplates_) {
         template_.remove_all();
-        template_.append(kScratchId, "Write from scratch");
+        template_.append(kScratchId, _("Write from scratch"));
         for (const auto& [id, name] : wanted) template_.append(std::to_string(id), name);
         shownTemplates_ = std::move(wanted);
     }
@@ -353,7 +360,7 @@ void ComposeDialog::renderAttachments() {
         label->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
         label->set_hexpand(true);
         row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
-        auto* remove = Gtk::make_managed<Gtk::Button>("Remove");
+        auto* remove = Gtk::make_managed<Gtk::Button>(_("Remove"));
         remove->set_relief(Gtk::RELIEF_NONE);
         setAccessible(*remove, model_.removeLabel(i));
         remove->set_tooltip_text(model_.removeLabel(i));
@@ -404,8 +411,8 @@ void ComposeDialog::onSubmit() {
 
 void ComposeDialog::chooseFiles() {
     if (!chooser_) {
-        chooser_ = Gtk::FileChooserNative::create("Choose attachments", *this, Gtk::FILE_CHOOSER_ACTION_OPEN, "_Open",
-                                                  "_Cancel");
+        chooser_ = Gtk::FileChooserNative::create(_("Choose attachments"), *this, Gtk::FILE_CHOOSER_ACTION_OPEN,
+                                                  _("_Open"), _("_Cancel"));
         chooser_->set_select_multiple(true);
         chooser_->set_local_only(true);
         chooser_->set_modal(true);

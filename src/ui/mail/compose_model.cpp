@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/core/worker.hpp"
 #include "ui/mail/mail_text.hpp"
@@ -22,7 +23,8 @@ namespace {
 // A chosen file that could not be read; the send fails with its message.
 class UnreadableFile : public ShownError {
 public:
-    explicit UnreadableFile(const std::string& name) : ShownError("Could not read " + name + ".") {}
+    // TRANSLATORS: %1 is the name of a file chosen as an attachment.
+    explicit UnreadableFile(const std::string& name) : ShownError(fill(_("Could not read %1."), {name})) {}
 };
 
 struct FileContent {
@@ -281,7 +283,8 @@ std::string ComposeModel::attachmentText(std::size_t index) const {
 
 std::string ComposeModel::removeLabel(std::size_t index) const {
     if (index >= attachments_.size()) return {};
-    return "Remove " + attachments_[index].name;
+    // TRANSLATORS: the accessible name and tooltip of a chosen attachment's Remove button.
+    return fill(_("Remove %1"), {attachments_[index].name});
 }
 
 std::string ComposeModel::missingField() const {
@@ -321,7 +324,7 @@ void ComposeModel::send() {
         return;
     }
     if (splitRecipients(to_).empty()) {
-        error_ = kNoRecipientText;
+        error_ = _(kNoRecipientText);
         changed();
         return;
     }
@@ -329,7 +332,7 @@ void ComposeModel::send() {
     long long total = 0;
     for (const auto& file : attachments_) total += file.size;
     if (attachments_.size() > kMaxAttachments || total > kMaxAttachmentBytes) {
-        error_ = kAttachmentLimitText;
+        error_ = _(kAttachmentLimitText);
         changed();
         return;
     }
@@ -343,11 +346,11 @@ void ComposeModel::send() {
 Task<void> ComposeModel::runSend(std::vector<ChosenFile> files) {
     // The form as it was submitted; edits made while the files are read do not change this send.
     SendEmailRequest request = buildRequest({});
-    Outcome<void> sent = co_await attempt(readAndSend(context_.api, std::move(request), std::move(files)), kSendFailedText);
+    Outcome<void> sent = co_await attempt(readAndSend(context_.api, std::move(request), std::move(files)), _(kSendFailedText));
     sending_ = false;
     if (sent) {
         clear();
-        sent_.emit(kSentText);
+        sent_.emit(_(kSentText));
     } else {
         error_ = sent.error;
         changed();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/messages.hpp"
 #include "ui/core/outbound.hpp"
 #include "ui/core/records.hpp"
@@ -47,11 +48,14 @@ ChosenFile describeFile(const std::string& path);
 
 class ComposeModel {
 public:
+    // English texts; shown through _().
     static constexpr const char* kSentText =
-        "Your message was accepted by Quillhaven for delivery. Check Sent mail for its send status.";
-    static constexpr const char* kNoRecipientText = "Enter at least one recipient.";
-    static constexpr const char* kAttachmentLimitText = "Add up to 10 attachments with a combined size under 20 MB.";
-    static constexpr const char* kSendFailedText = "Could not send email.";
+        // TRANSLATORS: "Sent mail" in this text becomes a link to that screen: translate it exactly
+        // as the text "Sent mail" on its own.
+        N_("Your message was accepted by Quillhaven for delivery. Check Sent mail for its send status.");
+    static constexpr const char* kNoRecipientText = N_("Enter at least one recipient.");
+    static constexpr const char* kAttachmentLimitText = N_("Add up to 10 attachments with a combined size under 20 MB.");
+    static constexpr const char* kSendFailedText = N_("Could not send email.");
     static constexpr std::size_t kMaxAttachments = 10;
     static constexpr long long kMaxAttachmentBytes = 20'971'520;
 
@@ -83,7 +87,7 @@ public:
     void setBcc(std::string text);
     bool copiesShown() const noexcept { return copiesShown_; }
     void toggleCopies();
-    std::string copiesToggleLabel() const { return copiesShown_ ? "Hide Cc/Bcc" : "Add Cc or Bcc"; }
+    std::string copiesToggleLabel() const { return copiesShown_ ? _("Hide Cc/Bcc") : _("Add Cc or Bcc"); }
 
     // --- Templates (loaded by the Inbox) ---
     void setTemplates(std::vector<Template> templates);
@@ -127,7 +131,7 @@ public:
     std::string missingField() const;
     bool sending() const noexcept { return sending_; }
     const std::string& errorText() const noexcept { return error_; }
-    std::string submitLabel() const { return sending_ ? "Sending…" : "Send email"; }
+    std::string submitLabel() const { return sending_ ? _("Sending…") : _("Send email"); }
     bool canSubmit() const { return !sending_; }
     // Submits the form; does nothing while sending or while a required field is empty.
     void send();

@@ -5,6 +5,7 @@
 
 #include "ui/core/app_context.hpp"
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/service/call.hpp"
 #include "ui/service/sending.hpp"
@@ -15,13 +16,14 @@ namespace quillhaven {
 
 namespace {
 
-constexpr const char* kLoadInboxFailed = "Could not load your inbox.";
-constexpr const char* kOpenFailed = "Could not open this email.";
-constexpr const char* kLoadEmailFailed = "Could not load this email.";
-constexpr const char* kLoadMailboxFailed = "Could not load this mailbox.";
-constexpr const char* kReplyFailed = "Could not send reply.";
-constexpr const char* kNoReplyAddress = "This message has no reply address.";
-constexpr const char* kReplyAccepted = "Your reply was accepted for delivery.";
+// English texts; shown through _().
+constexpr const char* kLoadInboxFailed = N_("Could not load your inbox.");
+constexpr const char* kOpenFailed = N_("Could not open this email.");
+constexpr const char* kLoadEmailFailed = N_("Could not load this email.");
+constexpr const char* kLoadMailboxFailed = N_("Could not load this mailbox.");
+constexpr const char* kReplyFailed = N_("Could not send reply.");
+constexpr const char* kNoReplyAddress = N_("This message has no reply address.");
+constexpr const char* kReplyAccepted = N_("Your reply was accepted for delivery.");
 
 std::int64_t queryNumber(const Route& route, std::string_view key) {
     const auto text = route.param(key);
@@ -30,6 +32,10 @@ std::int64_t queryNumber(const Route& route, std::string_view key) {
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
     return (error == std::errc() && end == text->data() + text->size()) ? value : 0;
 }
+
+// The lines that report saving an attachment (kept out of the coroutine that uses them).
+std::string saveFailedText(const std::string& name) { return fill(_("Could not save “%1”."), {name}); }
+std::string savedText(const std::string& name) { return fill(_("Saved “%1”."), {name}); }
 
 service::MessageQuery pageQuery(std::int64_t addressId, long long page) {
     service::MessageQuery query;
@@ -89,7 +95,7 @@ Task<void> InboxModel::goToSignIn() {
 }
 
 Task<void> InboxModel::initialLoad(std::int64_t queryAddress, std::int64_t queryMessage) {
-    Outcome<service::AddressBook> book = co_await attempt(service::addressBook(context_.api), kLoadInboxFailed);
+    Outcome<service::AddressBook> book = co_await attempt(service::addressBook(context_.api), _(kLoadInboxFailed));
     if (!book) {
         errorText_ = book.error;
         loading_ = false;
@@ -115,9 +121,9 @@ Task<void> InboxModel::initialLoad(std::int64_t queryAddress, std::int64_t query
     changed();
     // A choice the user makes meanwhile supersedes this first page.
     if (queried && queryMessage > 0)
-        pageLoads_.start(openReference(id, queryMessage, kOpenFailed));
+        pageLoads_.start(openReference(id, queryMessage, _(kOpenFailed)));
     else
-        pageLoads_.start(changePage(id, 1, kLoadInboxFailed));
+        pageLoads_.start(changePage(id, 1, _(kLoadInboxFailed)));
 }
 
 void InboxModel::loadComposeLists() {
@@ -154,17 +160,17 @@ void InboxModel::pageLoadFailed(std::string text) {
 
 void InboxModel::chooseAddress(std::int64_t addressId) {
     if (!signedIn()) return;
-    pageLoads_.start(changePage(addressId, 1, kLoadMailboxFailed));
+    pageLoads_.start(changePage(addressId, 1, _(kLoadMailboxFailed)));
 }
 
 void InboxModel::previousPage() {
     if (!signedIn() || !selectedAddress_) return;
-    pageLoads_.start(changePage(*selectedAddress_, page_ - 1, kLoadMailboxFailed));
+    pageLoads_.start(changePage(*selectedAddress_, page_ - 1, _(kLoadMailboxFailed)));
 }
 
 void InboxModel::nextPage() {
     if (!signedIn() || !selectedAddress_) return;
-    pageLoads_.start(changePage(*selectedAddress_, page_ + 1, kLoadMailboxFailed));
+    pageLoads_.start(changePage(*selectedAddress_, page_ + 1, _(kLoadMailboxFailed)));
 }
 
 Task<void> InboxModel::changePage(std::int64_t addressId, long long page, std::string fallback) {
@@ -187,7 +193,7 @@ void InboxModel::openByReference(std::int64_t addressId, std::int64_t messageId)
         scope_.spawn(goToSignIn());
         return;
     }
-    pageLoads_.start(openReference(addressId, messageId, kOpenFailed));
+    pageLoads_.start(openReference(addressId, messageId, _(kOpenFailed)));
 }
 
 // The first page of the address, then the message when it is on that page (one that is not is
@@ -203,7 +209,7 @@ Task<void> InboxModel::openReference(std::int64_t addressId, std::int64_t messag
     if (!got) co_return pageLoadFailed(std::move(got.error));
     showPage(std::move(*got));
     if (findRow(messageId)) {
-        Outcome<void> opened = co_await attempt(fetchAndMarkRead(messageId, true), kOpenFailed);
+        Outcome<void> opened = co_await attempt(fetchAndMarkRead(messageId, true), _(kOpenFailed));
         if (!opened) co_return pageLoadFailed(std::move(opened.error));
     }
     loading_ = false;
@@ -242,7 +248,7 @@ void InboxModel::chooseMessage(std::int64_t messageId) {
 }
 
 Task<void> InboxModel::fetchChosen(std::int64_t messageId) {
-    Outcome<void> fetched = co_await attempt(fetchAndMarkRead(messageId, false), kLoadEmailFailed);
+    Outcome<void> fetched = co_await attempt(fetchAndMarkRead(messageId, false), _(kLoadEmailFailed));
     // A failure is only news while its message is the one on show.
     if (!fetched && selectedMessage_ == messageId) {
         errorText_ = fetched.error;
@@ -310,7 +316,7 @@ void InboxModel::sendReply() {
     const InboxRow* row = selectedRow();
     if (!row) return;
     if (mail::trimmed(row->message.from_addr).empty()) {
-        replyError_ = kNoReplyAddress;
+        replyError_ = _(kNoReplyAddress);
         changed();
         return;
     }
@@ -329,7 +335,7 @@ Task<void> InboxModel::postReply(std::int64_t messageId, std::string text) {
     sendingReply_ = true;
     replyError_.clear();
     changed();
-    Outcome<void> sent = co_await attempt(service::sendEmail(context_.api, std::move(request)), kReplyFailed);
+    Outcome<void> sent = co_await attempt(service::sendEmail(context_.api, std::move(request)), _(kReplyFailed));
     sendingReply_ = false;
     const bool sameReader = selectedMessage_ == messageId;
     if (!sent) {
@@ -337,7 +343,7 @@ Task<void> InboxModel::postReply(std::int64_t messageId, std::string text) {
         if (sameReader) replyError_ = sent.error;
     } else {
         if (sameReader) replyText_.clear();
-        statusText_ = kReplyAccepted;
+        statusText_ = _(kReplyAccepted);
     }
     changed();
     if (sent && sameReader) replySent_.emit();
@@ -358,11 +364,11 @@ Task<void> InboxModel::writeAttachment(MessageAttachment attachment, std::string
     const std::string name = mail::plainFileName(attachment.filename);
     const auto reader = selectedMessage_;
     Outcome<void> saved =
-        co_await attempt(mail::saveAttachment(std::move(attachment), targetPath), "Could not save “" + name + "”.");
+        co_await attempt(mail::saveAttachment(std::move(attachment), targetPath), saveFailedText(name));
     savingAttachment_ = false;
     if (selectedMessage_ == reader) {
         if (saved)
-            attachmentNotice_ = "Saved “" + name + "”.";
+            attachmentNotice_ = savedText(name);
         else
             attachmentError_ = saved.error;
     }
@@ -389,7 +395,9 @@ long long InboxModel::unreadCount() const {
 }
 
 std::string InboxModel::unreadSwitchLabel() const {
-    return unreadOnly_ ? "Show all" : "Unread (" + std::to_string(unreadCount()) + ")";
+    if (unreadOnly_) return _("Show all");
+    // TRANSLATORS: the unread filter's button: how many messages of the page are unread.
+    return fill(_("Unread (%1)"), {std::to_string(unreadCount())});
 }
 
 bool InboxModel::passesFilters(const InboxRow& row) const {
@@ -406,11 +414,12 @@ std::vector<std::int64_t> InboxModel::visibleIds() const {
 
 std::string InboxModel::shownCountText() const {
     const auto n = std::count_if(rows_.begin(), rows_.end(), [this](const InboxRow& r) { return passesFilters(r); });
-    return std::to_string(n) + " shown";
+    // TRANSLATORS: how many messages of the page the filters let through.
+    return fill(ngettext_("%1 shown", "%1 shown", static_cast<unsigned long>(n)), {std::to_string(n)});
 }
 
 std::string InboxModel::pageText() const {
-    return "Page " + std::to_string(page_) + " of " + std::to_string(totalPages_);
+    return fill(_("Page %1 of %2"), {std::to_string(page_), std::to_string(totalPages_)});
 }
 
 const InboxRow* InboxModel::selectedRow() const {
@@ -427,17 +436,18 @@ InboxRow* InboxModel::findRow(std::int64_t id) {
 
 std::string InboxModel::readStateText() const {
     const InboxRow* row = selectedRow();
-    return row && row->unread() ? "Unread message" : "Read message";
+    return row && row->unread() ? _("Unread message") : _("Read message");
 }
 
 std::string InboxModel::bodyTruncatedNotice() const {
-    return "This message is too long to show in full: only its first " +
-           std::to_string(mail::kBodyDisplayLimit / (1024 * 1024)) + " MB is shown.";
+    return fill(_("This message is too long to show in full: only its first %1 MB is shown."),
+                {std::to_string(mail::kBodyDisplayLimit / (1024 * 1024))});
 }
 
 std::string InboxModel::attachmentsHeading() const {
     const InboxRow* row = selectedRow();
-    return "Attachments (" + std::to_string(row ? row->message.attachments.size() : 0) + ")";
+    // TRANSLATORS: heading over a received message's attachments, with how many there are.
+    return fill(_("Attachments (%1)"), {std::to_string(row ? row->message.attachments.size() : 0)});
 }
 
 std::string InboxModel::attachmentSizeText(std::size_t index) const {
@@ -454,7 +464,8 @@ std::string InboxModel::attachmentName(std::size_t index) const {
 
 std::string InboxModel::replyPlaceholder() const {
     const InboxRow* row = selectedRow();
-    return "Reply to " + (row ? row->message.from_addr : std::string()) + "...";
+    // TRANSLATORS: placeholder of the reply field; %1 is the sender's address.
+    return fill(_("Reply to %1..."), {row ? row->message.from_addr : std::string()});
 }
 
 bool InboxModel::replyEnabled() const { return !sendingReply_ && !mail::trimmed(replyText_).empty(); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/core/events.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/messages.hpp"
 #include "ui/core/records.hpp"
 #include "ui/core/sign_in_guard.hpp"
@@ -72,7 +73,7 @@ public:
     // The compose dialog opens: the status line is cleared and the form starts afresh.
     void composeOpened();
     // The status line is a send accepted from the compose dialog: its "Sent mail" leads there.
-    bool statusLeadsToSent() const { return statusText_ == ComposeModel::kSentText; }
+    bool statusLeadsToSent() const { return statusText_ == _(ComposeModel::kSentText); }
     void openSent();
 
     // Screen state.
@@ -84,11 +85,11 @@ public:
     bool showPanes() const { return !loading_ && errorText_.empty() && !addresses_.empty(); }
 
     // Heading row.
-    static std::string title() { return "Inbox"; }
-    static std::string description() { return "Read and reply to messages received at your email addresses."; }
-    static std::string composeLabel() { return "Compose email"; }
+    static std::string title() { return _("Inbox"); }
+    static std::string description() { return _("Read and reply to messages received at your email addresses."); }
+    static std::string composeLabel() { return _("Compose email"); }
     bool showAddressPicker() const { return !addresses_.empty(); }
-    static std::string addressPickerLabel() { return "Choose inbox address"; }
+    static std::string addressPickerLabel() { return _("Choose inbox address"); }
     const std::vector<InboundAddress>& addresses() const { return addresses_; }
     std::string addressText(const InboundAddress& address) const;  // local_part@domain
     std::optional<std::int64_t> selectedAddress() const { return selectedAddress_; }
@@ -96,14 +97,14 @@ public:
     long long unreadCount() const;
     std::string unreadSwitchLabel() const;  // "Unread (<n>)" or "Show all"
     const std::string& searchText() const { return searchText_; }
-    static std::string searchPlaceholder() { return "Search mail"; }
-    static std::string searchLabel() { return "Search inbox"; }
-    static std::string loadingLabel() { return "Loading inbox"; }
+    static std::string searchPlaceholder() { return _("Search mail"); }
+    static std::string searchLabel() { return _("Search inbox"); }
+    static std::string loadingLabel() { return _("Loading inbox"); }
 
     // Empty state.
-    static std::string emptyHeading() { return "Create your first mailbox"; }
-    static std::string emptyText() { return "Your inbox will appear here when you add a mailbox."; }
-    static std::string emptyAction() { return "Create a mailbox"; }
+    static std::string emptyHeading() { return _("Create your first mailbox"); }
+    static std::string emptyText() { return _("Your inbox will appear here when you add a mailbox."); }
+    static std::string emptyAction() { return _("Create a mailbox"); }
     void createMailbox();
 
     // The list.
@@ -113,9 +114,9 @@ public:
     bool passesFilters(const InboxRow& row) const;
     std::vector<std::int64_t> visibleIds() const;
     std::string shownCountText() const;  // "<n> shown"
-    static std::string listHeading() { return "Messages"; }
-    static std::string noMessagesHeading() { return "No messages"; }
-    static std::string noMessagesText() { return "This folder is empty."; }
+    static std::string listHeading() { return _("Messages"); }
+    static std::string noMessagesHeading() { return _("No messages"); }
+    static std::string noMessagesText() { return _("This folder is empty."); }
 
     // Paging.
     long long page() const { return page_; }
@@ -129,8 +130,8 @@ public:
     const InboxRow* selectedRow() const;
     // Raised by one whenever the reader's message or its record changes.
     unsigned readerGeneration() const { return readerGeneration_; }
-    static std::string nothingSelectedText() { return "Select a message to read it"; }
-    static std::string backLabel() { return "Back to messages"; }
+    static std::string nothingSelectedText() { return _("Select a message to read it"); }
+    static std::string backLabel() { return _("Back to messages"); }
     std::string readStateText() const;  // "Unread message" / "Read message"
     // The body as the reader shows it: at most kBodyDisplayLimit bytes of the body text.
     const std::string& shownBody() const { return shownBody_; }
@@ -148,7 +149,7 @@ public:
     std::string replyPlaceholder() const;  // "Reply to <from_addr>..."
     const std::string& replyError() const { return replyError_; }
     bool sendingReply() const { return sendingReply_; }
-    std::string replyButtonLabel() const { return sendingReply_ ? "Sending…" : "Send reply"; }
+    std::string replyButtonLabel() const { return sendingReply_ ? _("Sending…") : _("Send reply"); }
     bool replyEnabled() const;
 
     // The compose dialog's model: it shares the senders, the From choice and the templates.

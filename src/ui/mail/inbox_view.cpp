@@ -9,6 +9,7 @@
 
 #include "ui/common/widgets.hpp"
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 
 #include "ui/mail/compose_dialog.hpp"
@@ -146,8 +147,9 @@ Gtk::Widget& InboxView::buildFooter() {
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     addClass(*footer, "qh-inbox-footer");
     addClass(pageLabel_, "qh-muted");
-    previous_.set_label("Previous");
-    next_.set_label("Next");
+    // TRANSLATORS: the pager's buttons: the previous / next page of messages.
+    previous_.set_label(_("Previous"));
+    next_.set_label(_("Next"));
     previous_.signal_clicked().connect(sigc::mem_fun(model_, &InboxModel::previousPage));
     next_.signal_clicked().connect(sigc::mem_fun(model_, &InboxModel::nextPage));
     footer->pack_start(pageLabel_, Gtk::PACK_SHRINK);
@@ -220,7 +222,9 @@ void InboxView::applyLayout() {
 // is the product's own, never the network's, so it may carry the link's markup.
 void InboxView::showStatus() {
     const std::string& text = model_.statusText();
-    const std::string link = "Sent mail";
+    // TRANSLATORS: the link inside "Your message was accepted … Check Sent mail for its send
+    // status.": must be exactly the words used there.
+    const std::string link = _("Sent mail");
     const auto at = text.find(link);
     if (model_.statusLeadsToSent() && at != std::string::npos)
         status_.set_markup(Glib::Markup::escape_text(text.substr(0, at)) + "<a href=\"" + std::string(routes::kSent) + "\">" +

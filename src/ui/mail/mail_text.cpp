@@ -1,4 +1,5 @@
 #include "ui/mail/mail_text.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/shown_text.hpp"
 
 #include <glib.h>
@@ -167,7 +168,7 @@ std::string inboxPreview(const InboundMessage& message) {
     }
     // One line beside the sender and subject: a direction control in the body must not act on it.
     reduced = withoutBidiControls(reduced);
-    return reduced.empty() ? std::string(kEmptyPreview) : firstCharacters(reduced, kPreviewLength);
+    return reduced.empty() ? std::string(_(kEmptyPreview)) : firstCharacters(reduced, kPreviewLength);
 }
 
 std::string removeElements(std::string_view html, std::string_view name) {
@@ -287,7 +288,7 @@ ShownBody shownBodyText(const InboundMessage& message, std::size_t limit) {
 }
 
 std::string shortTimeLabel(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now) {
-    if (then > now || now - then < std::chrono::seconds(60)) return "Just now";
+    if (then > now || now - then < std::chrono::seconds(60)) return _("Just now");
     const DateTime local = localTime(then);
     const DateTime today = localTime(now);
     if (!local || !today) return {};
@@ -297,7 +298,7 @@ std::string shortTimeLabel(std::chrono::system_clock::time_point then, std::chro
         return words;
     }
     const DateTime yesterday(g_date_time_add_days(today.get(), -1));
-    if (yesterday && sameDay(local.get(), yesterday.get())) return "Yesterday";
+    if (yesterday && sameDay(local.get(), yesterday.get())) return _("Yesterday");
     gchar* text = g_date_time_format(local.get(), "%b %-d");
     std::string label = text ? text : "";
     g_free(text);
@@ -387,7 +388,8 @@ std::string plainFileName(std::string_view name) {
     const std::size_t first = kept.find_first_not_of(". ");
     kept = first == std::string::npos ? std::string() : kept.substr(first);
     while (!kept.empty() && kept.back() == ' ') kept.pop_back();
-    if (kept.empty()) return "attachment";
+    // TRANSLATORS: the file name offered for an attachment that came without a usable one.
+    if (kept.empty()) return _("attachment");
     if (kept.size() > kMaxFileNameBytes) {
         // Keep a short extension; shorten the stem.
         const std::size_t dot = kept.rfind('.');
@@ -406,7 +408,9 @@ std::string decodeBase64Strict(std::string_view encoded) {
         return table;
     }();
     if (encoded.size() % 4 != 0)
-        throw Base64Error("the content is cut short (its Base64 length is not a multiple of 4)");
+        // TRANSLATORS: why a received attachment could not be saved: completes "Could not save
+        // “<file>”: …." (this text and the next three).
+        throw Base64Error(_("the content is cut short (its Base64 length is not a multiple of 4)"));
     std::size_t padding = 0;
     if (!encoded.empty() && encoded.back() == '=') ++padding;
     if (encoded.size() >= 2 && encoded[encoded.size() - 2] == '=') ++padding;
@@ -419,8 +423,8 @@ std::string decodeBase64Strict(std::string_view encoded) {
         const unsigned char c = static_cast<unsigned char>(encoded[i]);
         const int value = kValues[c];
         if (value < 0) {
-            if (c == '=') throw Base64Error("the content has Base64 padding in the middle");
-            throw Base64Error("the content has a character that is not Base64 at position " + std::to_string(i + 1));
+            if (c == '=') throw Base64Error(_("the content has Base64 padding in the middle"));
+            throw Base64Error(fill(_("the content has a character that is not Base64 at position %1"), {std::to_string(i + 1)}));
         }
         buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
         bits += 6;
@@ -431,7 +435,7 @@ std::string decodeBase64Strict(std::string_view encoded) {
     }
     // The bits left over from a padded group must be zero: anything else is not what an encoder
     // writes, so the text was damaged.
-    if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0) throw Base64Error("the content has malformed Base64 padding");
+    if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0) throw Base64Error(_("the content has malformed Base64 padding"));
     return out;
 }
 

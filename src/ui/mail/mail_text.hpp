@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "ui/core/i18n.hpp"
 #include "ui/core/messages.hpp"
 
 namespace quillhaven::mail {
 
 inline constexpr std::size_t kPreviewLength = 140;  // characters, not bytes
-inline constexpr const char* kEmptyPreview = "Open to view this message";
+inline constexpr const char* kEmptyPreview = N_("Open to view this message");  // shown through _()
 
 // text_body, else html_body without its style and script elements (as the reader drops them),
 // else empty; every tag replaced by one space; the first 140 characters; "Open to view this

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -88,9 +89,12 @@ Gtk::Widget& ReaderPane::buildAddresses() {
     auto* table = Gtk::make_managed<Gtk::Grid>();
     table->set_column_spacing(16);
     table->set_row_spacing(4);
-    auto* fromName = Gtk::make_managed<Gtk::Label>("From");
-    auto* toName = Gtk::make_managed<Gtk::Label>("To");
-    auto* toValue = Gtk::make_managed<Gtk::Label>("Me");
+    // TRANSLATORS: the caption of a received message's sender.
+    auto* fromName = Gtk::make_managed<Gtk::Label>(_("From"));
+    // TRANSLATORS: the caption of a received message's recipient.
+    auto* toName = Gtk::make_managed<Gtk::Label>(_("To"));
+    // TRANSLATORS: the recipient of a received message: the user.
+    auto* toValue = Gtk::make_managed<Gtk::Label>(_("Me"));
     for (Gtk::Label* l : {fromName, toName}) {
         l->set_xalign(0);
         addClass(*l, "qh-inbox-fieldname");
@@ -143,7 +147,7 @@ void ReaderPane::setUpBody() {
     body_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     body_.set_left_margin(0);
     addClass(body_, "qh-inbox-body");
-    setAccessible(body_, "Message body");
+    setAccessible(body_, _("Message body"));
     bodyScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     bodyScroller_.set_propagate_natural_height(true);
     bodyScroller_.set_max_content_height(kBodyMaxHeight);

@@ -78,13 +78,13 @@ std::vector<std::vector<std::string>> csvRows(std::string_view text) {
 ImportedRecipients recipientsFromText(std::string_view contents) {
     ImportedRecipients out;
     if (contents.size() > kRecipientFileLimit) {
-        out.error = kRecipientFileTooLarge;
+        out.error = _(kRecipientFileTooLarge);
         return out;
     }
     if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
     if (contents.find('\0') != std::string_view::npos ||
         !g_utf8_validate(contents.data(), static_cast<gssize>(contents.size()), nullptr)) {
-        out.error = kRecipientFileNotText;
+        out.error = _(kRecipientFileNotText);
         return out;
     }
     const auto rows = csvRows(contents);
@@ -105,17 +105,17 @@ ImportedRecipients recipientsFromText(std::string_view contents) {
         std::string value = trimmed(rows[r][column]);
         if (!value.empty()) out.entries.push_back(std::move(value));
     }
-    if (out.entries.empty()) out.error = kRecipientFileEmpty;
+    if (out.entries.empty()) out.error = _(kRecipientFileEmpty);
     return out;
 }
 
 ImportedRecipients recipientsFromFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return ImportedRecipients{{}, kRecipientFileUnreadable};
+    if (!file) return ImportedRecipients{{}, _(kRecipientFileUnreadable)};
     // One byte past the limit is enough to know the file is too large.
     std::string contents(kRecipientFileLimit + 1, '\0');
     file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
-    if (file.bad()) return ImportedRecipients{{}, kRecipientFileUnreadable};
+    if (file.bad()) return ImportedRecipients{{}, _(kRecipientFileUnreadable)};
     contents.resize(static_cast<std::size_t>(file.gcount()));
     return recipientsFromText(contents);
 }

@@ -8,15 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/i18n.hpp"
+
 namespace quillhaven::mail {
 
 inline constexpr std::size_t kRecipientFileLimit = 5 * 1024 * 1024;  // bytes
+// English texts; the error is set through _().
 inline constexpr const char* kRecipientFileTooLarge =
-    "This file is larger than 5 MB. Choose a smaller list of recipients.";
+    N_("This file is larger than 5 MB. Choose a smaller list of recipients.");
 inline constexpr const char* kRecipientFileNotText =
-    "This file is not a text file. Choose a CSV or text file of addresses.";
-inline constexpr const char* kRecipientFileUnreadable = "Could not read this file.";
-inline constexpr const char* kRecipientFileEmpty = "This file holds no recipients.";
+    N_("This file is not a text file. Choose a CSV or text file of addresses.");
+inline constexpr const char* kRecipientFileUnreadable = N_("Could not read this file.");
+inline constexpr const char* kRecipientFileEmpty = N_("This file holds no recipients.");
 
 struct ImportedRecipients {
     std::vector<std::string> entries;  // the column's values, trimmed, empty ones dropped

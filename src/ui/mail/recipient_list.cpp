@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "ui/core/i18n.hpp"
+
 namespace quillhaven::mail {
 
 namespace {
@@ -144,14 +146,20 @@ RecipientList parseRecipients(std::string_view text) {
 
 std::string invalidRecipientsText(const std::vector<std::string>& invalid, std::size_t named) {
     if (invalid.empty()) return {};
-    std::string line = invalid.size() == 1 ? "This is not an email address: " : "These are not email addresses: ";
     const std::size_t shown = std::min(invalid.size(), std::max<std::size_t>(named, 1));
+    std::string pieces;
     for (std::size_t k = 0; k < shown; ++k) {
-        if (k > 0) line += ", ";
-        line += "“" + shortened(invalid[k]) + "”";
+        if (k > 0) pieces += ", ";
+        pieces += "“" + shortened(invalid[k]) + "”";
     }
-    if (invalid.size() > shown) line += " and " + std::to_string(invalid.size() - shown) + " more";
-    return line + ".";
+    if (invalid.size() > shown)
+        // TRANSLATORS: %1 is a list of quoted pieces of text, %2 how many more are not shown.
+        return fill(_("These are not email addresses: %1 and %2 more."),
+                    {pieces, std::to_string(invalid.size() - shown)});
+    // TRANSLATORS: %1 is one quoted piece of text, or a list of them.
+    return fill(ngettext_("This is not an email address: %1.", "These are not email addresses: %1.",
+                          static_cast<unsigned long>(invalid.size())),
+                {pieces});
 }
 
 }  // namespace quillhaven::mail

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/router.hpp"
 #include "ui/mail/mail_text.hpp"
 #include "ui/service/call.hpp"
@@ -40,7 +41,7 @@ Task<void> SentModel::goToSignIn() {
 
 Task<void> SentModel::runLoad(long long page) {
     Outcome<service::OutboundPage> got =
-        co_await attempt(service::outboundEmails(context_.api, page, kPerPage), kLoadFailedText);
+        co_await attempt(service::outboundEmails(context_.api, page, kPerPage), _(kLoadFailedText));
     if (got) {
         emails_ = std::move(got->emails);
         page_ = got->pagination.page;
@@ -52,7 +53,7 @@ Task<void> SentModel::runLoad(long long page) {
 }
 
 std::string SentModel::pageText() const {
-    return "Page " + std::to_string(page_) + " of " + std::to_string(totalPages_);
+    return fill(_("Page %1 of %2"), {std::to_string(page_), std::to_string(totalPages_)});
 }
 
 void SentModel::showDetails(std::int64_t id) {
@@ -63,7 +64,7 @@ void SentModel::showDetails(std::int64_t id) {
 }
 
 Task<void> SentModel::runDetails(std::int64_t id) {
-    Outcome<DeliveryDetails> got = co_await attempt(service::deliveryDetails(context_.api, id), kDetailsFailedText);
+    Outcome<DeliveryDetails> got = co_await attempt(service::deliveryDetails(context_.api, id), _(kDetailsFailedText));
     if (got)
         details_ = std::move(*got);
     else
@@ -80,39 +81,48 @@ void SentModel::closeDetails() {
 void SentModel::openInbox() { context_.router.navigate(routes::kMail); }
 
 std::string SentModel::toLine(const OutboundEmail& email) {
-    std::string line = "To ";
-    if (!email.to_addresses) return line;
-    bool first = true;
-    for (const auto& address : *email.to_addresses) {
-        if (!first) line += ", ";
-        line += address;
-        first = false;
+    std::string addresses;
+    if (email.to_addresses) {
+        bool first = true;
+        for (const auto& address : *email.to_addresses) {
+            if (!first) addresses += ", ";
+            addresses += address;
+            first = false;
+        }
     }
-    return line;
+    // TRANSLATORS: a sent message's recipients: %1 is their addresses, joined by commas.
+    return fill(_("To %1"), {addresses});
 }
 
 std::string SentModel::timeAndSender(const OutboundEmail& email) {
-    return mail::localDateTime(email.created_at) + " · From " + email.from_address;
+    // TRANSLATORS: %1 is the date and time a message was sent, %2 the address it was sent from.
+    return fill(_("%1 · From %2"), {mail::localDateTime(email.created_at), email.from_address});
 }
 
-std::string SentModel::badgeText(const OutboundEmail& email) { return email.accepted() ? "Accepted" : "Failed"; }
+std::string SentModel::badgeText(const OutboundEmail& email) {
+    // TRANSLATORS: the state of one sent message.
+    return email.accepted() ? C_("sent message state", "Accepted") : C_("sent message state", "Failed");
+}
 
 std::string SentModel::detailsTitle(const OutboundEmail& email) {
-    return "Delivery details · " + email.displaySubject();
+    // TRANSLATORS: %1 is the subject of a sent message.
+    return fill(_("Delivery details · %1"), {email.displaySubject()});
 }
 
 std::string SentModel::detailsFromLine(const OutboundEmail& email) {
-    return "From " + email.from_address + " · " + mail::localDateTime(email.created_at);
+    // TRANSLATORS: %1 is the address a message was sent from, %2 the date and time it was sent.
+    return fill(_("From %1 · %2"), {email.from_address, mail::localDateTime(email.created_at)});
 }
 
 std::optional<std::string> SentModel::deliveryErrorLine(const OutboundEmail& email) {
     if (email.error_code.empty()) return std::nullopt;
-    return "Delivery error: " + email.error_code;
+    // TRANSLATORS: %1 is the code the service gives for the failure.
+    return fill(_("Delivery error: %1"), {email.error_code});
 }
 
 std::string SentModel::outcomeText(const DeliveryRecipient& recipient) {
-    if (recipient.accepted()) return "Accepted by mail server";
-    return recipient.provider_code.empty() ? "Delivery failed" : recipient.provider_code;
+    if (recipient.accepted()) return _("Accepted by mail server");
+    return recipient.provider_code.empty() ? std::string(_("Delivery failed")) : recipient.provider_code;
 }
 
 }  // namespace quillhaven

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/outbound.hpp"
 #include "ui/core/superseding.hpp"
 #include "ui/core/task.hpp"
@@ -19,10 +20,11 @@ namespace quillhaven {
 class SentModel {
 public:
     static constexpr int kPerPage = 20;
-    static constexpr const char* kLoadFailedText = "Could not load sent mail.";
-    static constexpr const char* kDetailsFailedText = "Could not load delivery details.";
-    static constexpr const char* kEmptyText = "No sent messages yet.";
-    static constexpr const char* kRefreshingText = "Refreshing delivery details…";
+    // English texts; shown through _().
+    static constexpr const char* kLoadFailedText = N_("Could not load sent mail.");
+    static constexpr const char* kDetailsFailedText = N_("Could not load delivery details.");
+    static constexpr const char* kEmptyText = N_("No sent messages yet.");
+    static constexpr const char* kRefreshingText = N_("Refreshing delivery details…");
 
     explicit SentModel(AppContext& context);
     SentModel(const SentModel&) = delete;

@@ -4,6 +4,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/mail/compose_widgets.hpp"
 
 namespace quillhaven::ui {
@@ -36,15 +37,15 @@ Gtk::Label* cardTitle(const std::string& text) {
 SentView::SentView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      compose_("Compose email"),
-      heading_("Sent mail", "Review message status, recipients, and send times for messages from your account.",
+      compose_(_("Compose email")),
+      heading_(_("Sent mail"), _("Review message status, recipients, and send times for messages from your account."),
                &compose_),
       historyCard_(Gtk::ORIENTATION_VERTICAL, 6),
       rows_(Gtk::ORIENTATION_VERTICAL, 0),
       empty_(Gtk::ORIENTATION_VERTICAL, 12),
-      openInbox_("Open inbox"),
+      openInbox_(_("Open inbox")),
       detailsCard_(Gtk::ORIENTATION_VERTICAL, 8),
-      close_("Close"),
+      close_(_("Close")),
       recipients_(Gtk::ORIENTATION_VERTICAL, 4) {
     installMailStyles();
     addClass(*this, "qh-sent");
@@ -56,12 +57,12 @@ SentView::SentView(AppContext& context)
 
     // The delivery history.
     styleCard(historyCard_);
-    historyCard_.pack_start(*cardTitle("Delivery history"), Gtk::PACK_SHRINK);
+    historyCard_.pack_start(*cardTitle(_("Delivery history")), Gtk::PACK_SHRINK);
     rows_.set_margin_top(8);
     historyCard_.pack_start(rows_, Gtk::PACK_SHRINK);
     empty_.set_margin_top(24);
     empty_.set_margin_bottom(24);
-    empty_.pack_start(*makeText(SentModel::kEmptyText, "qh-muted"), Gtk::PACK_SHRINK);
+    empty_.pack_start(*makeText(_(SentModel::kEmptyText), "qh-muted"), Gtk::PACK_SHRINK);
     openInbox_.set_halign(Gtk::ALIGN_START);
     addClass(openInbox_, "qh-outline");
     empty_.pack_start(openInbox_, Gtk::PACK_SHRINK);
@@ -193,7 +194,7 @@ void SentView::renderDetails() {
         recipients_.show_all_children();
         shownDetails_ = std::move(key);
     }
-    showLine(*refreshing_, model_.fetchingDetails() ? SentModel::kRefreshingText : "");
+    showLine(*refreshing_, model_.fetchingDetails() ? _(SentModel::kRefreshingText) : "");
 }
 
 }  // namespace quillhaven::ui

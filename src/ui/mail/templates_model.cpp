@@ -1,6 +1,7 @@
 #include "ui/mail/templates_model.hpp"
 
 #include "ui/core/failure.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/service/call.hpp"
 #include "ui/service/sending.hpp"
 
@@ -24,7 +25,7 @@ void TemplatesModel::load() {
 Task<void> TemplatesModel::runLoad() {
     ++loading_;
     changed();
-    Outcome<std::vector<Template>> got = co_await attempt(service::templates(context_.api), kLoadFailedText);
+    Outcome<std::vector<Template>> got = co_await attempt(service::templates(context_.api), _(kLoadFailedText));
     if (got) {
         templates_ = std::move(*got);
         loaded_ = true;
@@ -59,8 +60,8 @@ void TemplatesModel::setHtmlBody(std::string text) {
 }
 
 std::string TemplatesModel::submitLabel() const {
-    if (busy_) return "Saving…";
-    return editing_ ? "Save changes" : "Create template";
+    if (busy_) return _("Saving…");
+    return editing_ ? _("Save changes") : _("Create template");
 }
 
 void TemplatesModel::emptyEditor() {
@@ -111,12 +112,12 @@ void TemplatesModel::save() {
 Task<void> TemplatesModel::runSave(std::optional<std::int64_t> id, TemplateDraft draft) {
     Task<void> request = id ? service::updateTemplate(context_.api, *id, std::move(draft))
                             : service::createTemplate(context_.api, std::move(draft));
-    Outcome<void> saved = co_await attempt(std::move(request), kChangeFailedText);
+    Outcome<void> saved = co_await attempt(std::move(request), _(kChangeFailedText));
     if (saved) {
         emptyEditor();
         changed();
         co_await runLoad();
-        success_ = id ? kUpdatedText : kCreatedText;
+        success_ = id ? _(kUpdatedText) : _(kCreatedText);
     } else {
         error_ = saved.error;  // the editor keeps its texts and its mode
     }
@@ -128,7 +129,8 @@ std::optional<std::string> TemplatesModel::deleteConfirmation(std::int64_t id) c
     if (busy_ || !signedIn()) return std::nullopt;
     const Template* t = find(id);
     if (!t) return std::nullopt;
-    return "Delete “" + t->name + "”?";
+    // TRANSLATORS: asked before deleting a template; %1 is its name.
+    return fill(_("Delete “%1”?"), {t->name});
 }
 
 void TemplatesModel::remove(std::int64_t id) {
@@ -138,11 +140,11 @@ void TemplatesModel::remove(std::int64_t id) {
 }
 
 Task<void> TemplatesModel::runDelete(std::int64_t id) {
-    Outcome<void> deleted = co_await attempt(service::deleteTemplate(context_.api, id), kChangeFailedText);
+    Outcome<void> deleted = co_await attempt(service::deleteTemplate(context_.api, id), _(kChangeFailedText));
     if (deleted) {
         // The editor is left as it is, even when it holds the deleted template.
         co_await runLoad();
-        success_ = kDeletedText;
+        success_ = _(kDeletedText);
     } else {
         error_ = deleted.error;
     }
@@ -153,7 +155,7 @@ Task<void> TemplatesModel::runDelete(std::int64_t id) {
 std::string TemplatesModel::bodyPreview(const Template& t) {
     if (t.text_body && !t.text_body->empty()) return *t.text_body;
     if (t.html_body && !t.html_body->empty()) return *t.html_body;
-    return kNoBodyText;
+    return _(kNoBodyText);
 }
 
 }  // namespace quillhaven

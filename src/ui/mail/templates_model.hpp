@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/core/app_context.hpp"
+#include "ui/core/i18n.hpp"
 #include "ui/core/task.hpp"
 #include "ui/mail/template_vars.hpp"
 
@@ -18,12 +19,13 @@ namespace quillhaven {
 
 class TemplatesModel {
 public:
-    static constexpr const char* kLoadFailedText = "Could not load templates.";
-    static constexpr const char* kChangeFailedText = "The request failed.";
-    static constexpr const char* kCreatedText = "Template created.";
-    static constexpr const char* kUpdatedText = "Template updated.";
-    static constexpr const char* kDeletedText = "Template deleted.";
-    static constexpr const char* kNoBodyText = "No body content";
+    // English texts; shown through _().
+    static constexpr const char* kLoadFailedText = N_("Could not load templates.");
+    static constexpr const char* kChangeFailedText = N_("The request failed.");
+    static constexpr const char* kCreatedText = N_("Template created.");
+    static constexpr const char* kUpdatedText = N_("Template updated.");
+    static constexpr const char* kDeletedText = N_("Template deleted.");
+    static constexpr const char* kNoBodyText = N_("No body content");
 
     explicit TemplatesModel(AppContext& context);
     TemplatesModel(const TemplatesModel&) = delete;
@@ -50,7 +52,7 @@ public:
     void setHtmlBody(std::string text);
     std::optional<std::int64_t> editingId() const noexcept { return editing_; }
     bool editing() const noexcept { return editing_.has_value(); }
-    std::string editorTitle() const { return editing_ ? "Edit template" : "Create a template"; }
+    std::string editorTitle() const { return editing_ ? _("Edit template") : _("Create a template"); }
     std::string submitLabel() const;
 
     // "New template" and "Cancel": an empty editor, creating.

@@ -11,6 +11,7 @@
 
 #include "ui/common/spell_check.hpp"
 #include "ui/common/widgets.hpp"
+#include "ui/core/i18n.hpp"
 
 namespace quillhaven::ui {
 
@@ -63,18 +64,19 @@ std::string firstTwoLines(const std::string& text) {
 TemplatesView::TemplatesView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),
       model_(context),
-      newTemplate_("New template"),
-      heading_("Email templates", "Save reusable email content and personalize it with {{variable}} placeholders.",
-               &newTemplate_),
+      newTemplate_(_("New template")),
+      heading_(_("Email templates"),
+               // TRANSLATORS: keep {{variable}} as it is: it shows how a placeholder is written.
+               _("Save reusable email content and personalize it with {{variable}} placeholders."), &newTemplate_),
       cards_(Gtk::ORIENTATION_VERTICAL, kCardSpacing),
       listCard_(Gtk::ORIENTATION_VERTICAL, 6),
       rows_(Gtk::ORIENTATION_VERTICAL, 0),
-      loadingIndicator_("Loading templates"),
+      loadingIndicator_(_("Loading templates")),
       editorCard_(Gtk::ORIENTATION_VERTICAL, 12),
       textBody_("", 140),
-      htmlSection_("HTML body (optional)"),
+      htmlSection_(_("HTML body (optional)")),
       htmlBody_("", 140),
-      cancel_("Cancel") {
+      cancel_(_("Cancel")) {
     installMailStyles();
     addClass(*this, "qh-templates");
 
@@ -85,15 +87,15 @@ TemplatesView::TemplatesView(AppContext& context)
 
     // Saved templates.
     for (const char* style : {"qh-card", "qh-mail-card"}) addClass(listCard_, style);
-    auto* listTitle = makeText("Saved templates", "qh-card-title");
-    setAccessible(*listTitle, "Saved templates", Atk::ROLE_HEADING);
+    auto* listTitle = makeText(_("Saved templates"), "qh-card-title");
+    setAccessible(*listTitle, _("Saved templates"), Atk::ROLE_HEADING);
     listCard_.pack_start(*listTitle, Gtk::PACK_SHRINK);
     listCard_.pack_start(
-        *makeText("Templates are loaded by the outbound API when selected during sending.", "qh-muted"),
+        *makeText(_("Templates are loaded by the outbound API when selected during sending."), "qh-muted"),
         Gtk::PACK_SHRINK);
     rows_.set_margin_top(8);
     listCard_.pack_start(rows_, Gtk::PACK_SHRINK);
-    empty_.set_text("No templates yet. Create one to reuse your common messages.");
+    empty_.set_text(_("No templates yet. Create one to reuse your common messages."));
     empty_.set_line_wrap(true);
     empty_.set_margin_top(24);
     empty_.set_margin_bottom(24);
@@ -113,7 +115,8 @@ TemplatesView::TemplatesView(AppContext& context)
     addClass(editorTitle_, "qh-card-title");
     editorCard_.pack_start(editorTitle_, Gtk::PACK_SHRINK);
     editorCard_.pack_start(
-        *makeText("Use placeholders such as {{name}} or {{order_number}} in the subject and body.", "qh-muted"),
+        // TRANSLATORS: keep {{name}} and {{order_number}} as they are: they are placeholders.
+        *makeText(_("Use placeholders such as {{name}} or {{order_number}} in the subject and body."), "qh-muted"),
         Gtk::PACK_SHRINK);
     const auto field = [this](const std::string& caption, Gtk::Widget& control, Gtk::Widget& shown) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
@@ -121,13 +124,13 @@ TemplatesView::TemplatesView(AppContext& context)
         box->pack_start(shown, Gtk::PACK_SHRINK);
         editorCard_.pack_start(*box, Gtk::PACK_SHRINK);
     };
-    field("Template name", name_, name_);
-    field("Subject", subject_, subject_);
+    field(_("Template name"), name_, name_);
+    field(_("Subject"), subject_, subject_);
     enableSpellChecking(textBody_.view());
-    field("Plain-text body", textBody_.view(), textBody_);
+    field(_("Plain-text body"), textBody_.view(), textBody_);
     htmlBody_.setMonospace(true);
     htmlBody_.set_margin_top(6);
-    setAccessible(htmlBody_.view(), "HTML body (optional)");
+    setAccessible(htmlBody_.view(), _("HTML body (optional)"));
     htmlSection_.add(htmlBody_);
     editorCard_.pack_start(htmlSection_, Gtk::PACK_SHRINK);
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -240,9 +243,10 @@ void TemplatesView::renderList() {
             row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
 
             const std::int64_t id = t.id;
-            auto* edit = iconButton("document-edit-symbolic", "Edit " + t.name);
+            // TRANSLATORS: tooltips of a saved template's buttons; %1 is the template's name.
+            auto* edit = iconButton("document-edit-symbolic", fill(_("Edit %1"), {t.name}));
             edit->signal_clicked().connect(sigc::track_obj([this, id] { model_.edit(id); }, *this));
-            auto* remove = iconButton("user-trash-symbolic", "Delete " + t.name);
+            auto* remove = iconButton("user-trash-symbolic", fill(_("Delete %1"), {t.name}));
             addClass(*remove, "qh-danger");
             remove->signal_clicked().connect(sigc::track_obj([this, id] { askDelete(id); }, *this));
             row->pack_start(*edit, Gtk::PACK_SHRINK);
@@ -286,7 +290,7 @@ void TemplatesView::askDelete(std::int64_t id) {
         confirm_ =
             std::make_unique<Gtk::MessageDialog>(*question, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_OK_CANCEL, true);
     pendingDelete_ = id;
-    confirm_->set_title("Email templates");
+    confirm_->set_title(_("Email templates"));
     confirm_->signal_response().connect(sigc::mem_fun(*this, &TemplatesView::onDeleteAnswer));
     confirm_->show();
 }
