@@ -1,26 +1,15 @@
 #include "ui/domains/senders_view.hpp"
 
-#include <glibmm/datetime.h>
 #include <gtkmm/image.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/core/i18n.hpp"
+#include "ui/core/money.hpp"
 #include "ui/domains/domain_widgets.hpp"
 
 namespace quillhaven::ui {
 
 using namespace domainui;
-
-namespace {
-
-// An ISO 8601 time as a local date, or the text as it came.
-std::string localDate(const std::string& iso) {
-    Glib::DateTime when = Glib::DateTime::create_from_iso8601(iso);
-    if (!when) return iso;
-    return when.to_local().format("%x");
-}
-
-}  // namespace
 
 SendersView::SendersView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16),

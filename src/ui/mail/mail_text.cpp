@@ -1,5 +1,6 @@
 #include "ui/mail/mail_text.hpp"
 #include "ui/core/i18n.hpp"
+#include "ui/core/money.hpp"
 #include "ui/core/shown_text.hpp"
 
 #include <glib.h>
@@ -294,15 +295,15 @@ std::string shortTimeLabel(std::chrono::system_clock::time_point then, std::chro
     if (!local || !today) return {};
     if (sameDay(local.get(), today.get())) {
         std::string words = timeAgoInWords(then, now);
-        if (words.starts_with("about ")) words.erase(0, 6);
+        // TRANSLATORS: the word that starts approximate times ("about 3 hours ago"); the short
+        // labels of the message list leave it out. It must match the start of those translations.
+        const std::string about = _("about ");
+        if (words.starts_with(about)) words.erase(0, about.size());
         return words;
     }
     const DateTime yesterday(g_date_time_add_days(today.get(), -1));
     if (yesterday && sameDay(local.get(), yesterday.get())) return _("Yesterday");
-    gchar* text = g_date_time_format(local.get(), "%b %-d");
-    std::string label = text ? text : "";
-    g_free(text);
-    return label;
+    return formatLocal(local.get(), "%b %-d");
 }
 
 std::string shortTimeLabel(const std::string& iso, std::chrono::system_clock::time_point now) {
@@ -315,11 +316,8 @@ std::string localDateTime(const std::string& iso) {
     if (!at) return iso;
     const DateTime local = localTime(*at);
     if (!local) return iso;
-    gchar* text = g_date_time_format(local.get(), "%c");
-    if (!text) return iso;
-    std::string out = text;
-    g_free(text);
-    return out;
+    const std::string out = formatLocal(local.get(), "%c");
+    return out.empty() ? iso : out;
 }
 
 std::string initials(std::string_view from) {
