@@ -92,6 +92,83 @@ def _active_name(combo):
         return None
 
 
+def _keysym(name):
+    x11 = harness.X11()
+    try:
+        x11.lib.XStringToKeysym.restype = harness.ctypes.c_ulong
+        x11.lib.XStringToKeysym.argtypes = [harness.ctypes.c_char_p]
+        x11.lib.XKeysymToKeycode.restype = harness.ctypes.c_ubyte
+        x11.lib.XKeysymToKeycode.argtypes = [harness.ctypes.c_void_p, harness.ctypes.c_ulong]
+        sym = x11.lib.XStringToKeysym(name.encode())
+        if not sym:
+            raise AssertionError("no key is called %r" % name)
+        return sym, x11.lib.XKeysymToKeycode(x11.display, sym)
+    finally:
+        x11.close()
+
+
+def press(*keys):
+    """Presses keys as a keyboard does, one after another: "j", "Return", "slash", and
+    combinations with held modifiers such as "Control_L+k"."""
+    import time
+    for combo in keys:
+        *modifiers, key = combo.split("+")
+        held = [_keysym(m)[1] for m in modifiers]
+        for code in held:
+            pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESS)
+        pyatspi.Registry.generateKeyboardEvent(_keysym(key)[0], None, pyatspi.KEY_SYM)
+        for code in reversed(held):
+            pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE)
+        time.sleep(0.15)
+
+
+def type_text(text):
+    """Types text into the focused field."""
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+
+
+def focused(app):
+    """The widget with the keyboard focus, or None."""
+    for node in _walk(app):
+        try:
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def wait_for_focus(app, role, name, what=None):
+    """Waits until the focus is on a widget of this role and name (a callable name tests it)."""
+    def check():
+        node = focused(app)
+        if node is None:
+            return None
+        try:
+            if role is not None and node.getRoleName() != role:
+                return None
+            if name is not None and not (name(node.name) if callable(name) else node.name == name):
+                return None
+        except Exception:
+            return None
+        return node
+    return harness.wait_until(check, what or "the focus on %s %r" % (role or "widget", name))
+
+
+def tab_to(app, role, name, limit=25):
+    """Presses Tab until the focus is on a widget of this role and name."""
+    for _ in range(limit):
+        node = focused(app)
+        try:
+            if node is not None and (role is None or node.getRoleName() == role) and \
+                    (name(node.name) if callable(name) else node.name == name):
+                return node
+        except Exception:
+            pass
+        press("Tab")
+    raise AssertionError("Tab never reached %s %r (the focus is on %r)" % (role, name, getattr(focused(app), "name", None)))
+
+
 def type_location(chooser, path, accept="Open"):
     """Gives a file chooser a path the way a user does: "/" opens its location field, which then
     takes the whole path, and the accept button (Open) picks the file."""

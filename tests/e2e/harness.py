@@ -154,10 +154,11 @@ class AppSession:
     Without `keyring` the client finds no Secret Service; with it (a running KeyringDaemon, or
     True) it uses the keyring on the bus."""
 
-    def __init__(self, app, accessible=False, home=None, keyring=None, args=(), stderr=None):
+    def __init__(self, app, accessible=False, home=None, keyring=None, args=(), stderr=None, env=None):
         """`home`: a folder of the caller's to keep the per-user state in across sessions (the
         caller removes it); by default a fresh one that goes away with the session. `args`: the
-        command-line arguments; `stderr`: where standard error goes (a file), by default here."""
+        command-line arguments; `stderr`: where standard error goes (a file), by default here;
+        `env`: variables to set over the defaults (None as a value removes one)."""
         self.app = app
         self.keyring = keyring
         self.args = list(args)
@@ -177,6 +178,11 @@ class AppSession:
         else:
             self.env.pop("GTK_MODULES", None)
             self.env["NO_AT_BRIDGE"] = "1"
+        for name, value in (env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
         self.process = None
 
     def __enter__(self):

@@ -212,12 +212,35 @@ def shoot_developer_screens(app, out, tag, width, height):
     shoot(out, "developers-sms-" + tag, width, height)
 
 
+def shoot_every_screen(app, out, tag, width, height, tr):
+    """Every screen of the workspace navigation, reached by its (translated) sidebar link."""
+    import pyatspi
+    import accessible
+    screens = ["Dashboard", "Inbox", "Tempo Mail", "Sent mail", "Bulk send", "Quillhaven Agent", "Mailboxes",
+               "Domains", "DNS setup guide", "Sender addresses", "Templates", "Automations", "Billing",
+               "Account settings", ("Developers", "API keys"), ("Developers", "Webhooks"), ("Developers", "Sandbox"),
+               ("Developers", "SMS alerts")]
+    for screen in screens:
+        if width < 1280:
+            accessible.click(accessible.wait_for(app, "push button", tr("Toggle sidebar")))
+        if isinstance(screen, tuple):
+            group = accessible.wait_for(app, "toggle button", tr(screen[0]), showing=False)
+            if not group.getState().contains(pyatspi.STATE_CHECKED):
+                accessible.click(group)
+            screen = screen[1]
+        accessible.click(accessible.wait_for(app, "link", tr(screen), showing=False))
+        time.sleep(1.5)
+        shoot(out, "%s-%s" % (screen.lower().replace(" ", "-"), tag), width, height)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--standin", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--only", choices=["tempo", "developers"], help="take only these screens")
+    parser.add_argument("--swahili", action="store_true",
+                        help="every screen in Swahili (LANG=sw_TZ.UTF-8) at 1280 x 820 and 960 x 640")
     arguments = parser.parse_args()
     os.makedirs(arguments.out, exist_ok=True)
     import accessible
@@ -226,6 +249,20 @@ def main():
     try:
         with harness.DemoDns() as dns, harness.Standin(arguments.standin, dns.standin_args) as standin:
             state = sign_in(home)
+            if arguments.swahili:
+                from test_swahili import catalogue, make_locale
+                locales = tempfile.mkdtemp(prefix="quillhaven-shots-locale-")
+                make_locale(locales)
+                tr = catalogue().gettext
+                env = {"LC_ALL": None, "LANG": "sw_TZ.UTF-8", "LOCPATH": locales, "LANGUAGE": None}
+                with harness.AppSession(arguments.app, accessible=True, home=home, env=env):
+                    app = accessible.application()
+                    accessible.wait_for(app, "label", tr("Inbox"))
+                    for width, height in ((1280, 820), (960, 640)):
+                        resize(width, height)
+                        shoot_every_screen(app, arguments.out, "sw-%d" % width, width, height, tr)
+                shutil.rmtree(locales, ignore_errors=True)
+                return
             for theme in ("light", "dark"):
                 with open(state) as f:
                     stored = json.load(f)
