@@ -266,6 +266,7 @@ class X11:
     CLIENT_MESSAGE = 33
     POINTER_ROOT = 1
     REVERT_TO_POINTER_ROOT = 2
+    REVERT_TO_PARENT = 2
 
     def __init__(self):
         self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -305,6 +306,11 @@ class X11:
 
     def reset_focus(self):
         self.lib.XSetInputFocus(self.display, self.POINTER_ROOT, self.REVERT_TO_POINTER_ROOT, 0)
+        self.lib.XSync(self.display, False)
+
+    def give_focus(self, window):
+        """What a window manager does for a window that asks for the focus."""
+        self.lib.XSetInputFocus(self.display, window, self.REVERT_TO_PARENT, 0)
         self.lib.XSync(self.display, False)
 
     def focus(self):

@@ -28,18 +28,17 @@ class KeyboardJourney(unittest.TestCase):
 
     def test_inbox_reply_compose_and_palette_by_keyboard(self):
         import accessible
+        palette_title = "Go to"
 
         with harness.Standin(harness.standin_path()):
             state = sign_in(self.home)
             with harness.AppSession(harness.app_path(), accessible=True, home=self.home):
                 app = accessible.application()
-                window = harness.wait_until(harness.find_toplevel, "the main window")
                 x11 = harness.X11()
-                x11.lib.XSetInputFocus(x11.display, window, 2, 0)
-                x11.lib.XSync(x11.display, False)
-                x11.close()
+                self.addCleanup(x11.close)
+                x11.give_focus(harness.wait_until(harness.find_toplevel, "the main window"))
 
-                listing = accessible.wait_for(app, "list", "Messages", "the message list")
+                listing = accessible.wait_for(app, "list box", "Messages", "the message list")
                 entries = harness.wait_until(
                     lambda: [n for n in accessible.find_all(listing, "list item") if n.name] if
                     len(accessible.find_all(listing, "list item")) >= 3 else None, "three messages")
@@ -79,13 +78,18 @@ class KeyboardJourney(unittest.TestCase):
                 # c: compose; the template and its values by Tab and the arrow keys; Enter sends.
                 accessible.press("c")
                 compose = accessible.wait_for(app, "dialog", "Compose email", "the compose dialog")
+                x11.give_focus(harness.wait_until(lambda: harness.find_toplevel("Compose email"), "its window"))
                 accessible.wait_for_focus(app, "text", "To", "the focus in To")
                 accessible.type_text("juma.mushi@arushahotels.co.tz")
-                combo = accessible.tab_to(app, "combo box", "Start from a template")
+                # The template picker follows To (its focus is not announced on the bus, so the
+                # choice is what shows it was reached).
+                combo = accessible.wait_for(compose, "combo box", "Start from a template")
+                accessible.press("Tab")
                 for _ in range(10):
-                    if accessible._active_name(combo) == "Monthly price list" or combo.name == "Monthly price list":
+                    if accessible._active_name(combo) == "Monthly price list":
                         break
                     accessible.press("Down")
+                self.assertEqual(accessible._active_name(combo), "Monthly price list")
                 accessible.tab_to(app, "text", "name")
                 accessible.type_text("Juma")
                 accessible.tab_to(app, "text", "month")
@@ -101,6 +105,7 @@ class KeyboardJourney(unittest.TestCase):
 
                 # Ctrl+K: a few letters find Billing; Enter goes there.
                 accessible.press("Control_L+k")
+                x11.give_focus(harness.wait_until(lambda: harness.find_toplevel(palette_title), "the palette"))
                 accessible.wait_for_focus(app, "text", "Find a screen, address or action", "the palette's field")
                 accessible.type_text("bill")
                 accessible.wait_for(app, "list item", "Billing, Screen", "Billing among the matches")

@@ -58,7 +58,7 @@ class SwahiliJourney(unittest.TestCase):
                 app = accessible.application()
                 # The Inbox and the workspace navigation.
                 accessible.wait_for(app, "label", sw("Inbox"), "the Inbox heading in Swahili")
-                accessible.wait_for(app, "list", sw("Messages"), "the message list in Swahili")
+                accessible.wait_for(app, "list box", sw("Messages"), "the message list in Swahili")
                 for name in ("Dashboard", "Domains", "Billing", "Templates"):
                     accessible.wait_for(app, "link", sw(name), "the %s link in Swahili" % name)
                 accessible.wait_for(app, "push button", sw("Compose email"), "compose in Swahili")

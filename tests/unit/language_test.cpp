@@ -106,9 +106,10 @@ TEST(PaletteTest, LettersInOrderMatchAndWordStartsWin) {
         {"kikasha", "Kikasha", true}, {"ñ", "Inbox", false},      {"sms", "Developers · SMS alerts", true},
     };
     for (const Case& c : cases) EXPECT_EQ(fuzzyScore(c.query, c.text).has_value(), c.matches) << c.query << " / " << c.text;
-    // A prefix beats letters spread over the words; word starts beat letters inside words.
+    // A prefix beats the same letters later; letters together at a word start beat letters
+    // spread over words; word starts beat letters inside words.
     EXPECT_GT(*fuzzyScore("se", "Sent mail"), *fuzzyScore("se", "Bulk send"));
-    EXPECT_GT(*fuzzyScore("sa", "Sender addresses"), *fuzzyScore("sa", "Tempo Mail · Sandbox"));
+    EXPECT_GT(*fuzzyScore("sa", "Developers · Sandbox"), *fuzzyScore("sa", "Sender addresses"));
     EXPECT_GT(*fuzzyScore("bil", "Billing"), *fuzzyScore("bil", "Mobile link"));
 }
 
@@ -136,7 +137,7 @@ TEST(PaletteTest, EntriesAreFoundByTheirShownAndTheirEnglishTitles) {
     billing.english = "Billing";
     billing.route = "/apps/billing";
 
-    testing::ClientUnderTest client("/apps/mail", "http://127.0.0.1:9");
+    quillhaven::testing::ClientUnderTest client("/apps/mail", "http://127.0.0.1:9");
     PaletteModel model(client.context);
     model.setEntries({swahiliInbox, address, billing});
     struct Case {
