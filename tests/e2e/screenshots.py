@@ -253,7 +253,7 @@ def main():
                 from test_swahili import catalogue, make_locale
                 locales = tempfile.mkdtemp(prefix="quillhaven-shots-locale-")
                 make_locale(locales)
-                tr = catalogue().gettext
+                tr = catalogue(arguments.app).gettext
                 env = {"LC_ALL": None, "LANG": "sw_TZ.UTF-8", "LOCPATH": locales, "LANGUAGE": None}
                 with harness.AppSession(arguments.app, accessible=True, home=home, env=env):
                     app = accessible.application()

@@ -22,9 +22,9 @@ os.environ.pop("NO_AT_BRIDGE", None)
 from test_notifications import sign_in  # noqa: E402
 
 
-def catalogue():
-    """The Swahili catalogue of the build the application under test belongs to."""
-    folder = os.path.dirname(os.path.abspath(harness.app_path()))
+def catalogue(app=None):
+    """The Swahili catalogue of the build the application (by default the one under test) belongs to."""
+    folder = os.path.dirname(os.path.abspath(app or harness.app_path()))
     while folder != "/" and not os.path.isdir(os.path.join(folder, "locale")):
         folder = os.path.dirname(folder)
     return gettext.translation("quillhaven", localedir=os.path.join(folder, "locale"), languages=["sw"])

@@ -72,7 +72,7 @@ std::string MessageAttachment::effectiveContentType() const {
 
 MessageAttachment MessageAttachment::fromJson(const Json& j) { return readAttachment(j); }
 
-std::string InboundMessage::displaySubject() const { return subject.empty() ? "(No subject)" : subject; }
+std::string InboundMessage::displaySubject() const { return subject.empty() ? _("(No subject)") : subject; }
 
 InboundMessage InboundMessage::fromJson(const Json& j) { return readMessage(j); }
 
