@@ -11,6 +11,15 @@ xgettext --from-code=UTF-8 --language=C++ --package-name=quillhaven --output="$p
   --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2 --keyword=ngettext_:1,2 --keyword=NP_:1,2 \
   --add-comments=TRANSLATORS: --sort-by-file $(git_files)
 status=0
+# Texts put straight on a widget without the catalogue: names (the product's, the languages'),
+# addresses and URLs excepted.
+untranslated_widgets="$(grep -rnE '(set_label|set_text|set_title|set_placeholder_text|set_tooltip_text|set_markup|property_title\(\) =)\("[^"]*[A-Za-z]{2}|setAccessible\([^,]+, "[A-Za-z]|make_managed<Gtk::(Label|Button|CheckButton|RadioButton|LinkButton|ToggleButton|MenuItem)>\("[A-Za-z]' \
+  --include='*.cpp' src | grep -vE '\("(Quillhaven|English|Kiswahili)"\)|, "Quillhaven",|"[^"]*(@|://)[^"]*"' || true)"
+if [ -n "$untranslated_widgets" ]; then
+  echo "Shown texts that do not go through _():" >&2
+  echo "$untranslated_widgets" >&2
+  status=1
+fi
 msgfmt --check --output-file=/dev/null po/sw.po || status=1
 if ! msgcmp po/sw.po "$pot" 2>/tmp/msgcmp.$$; then
   echo "po/sw.po lacks texts the client shows (run po/update-catalogue.sh, then translate them):" >&2
