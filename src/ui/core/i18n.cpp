@@ -62,6 +62,9 @@ void setUpTranslations(const KeyValueStore& store) {
         const char* messages = std::setlocale(LC_MESSAGES, "");
         if (chosen == "sw" && (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0))
             g_setenv("LC_MESSAGES", "C.UTF-8", TRUE);
+        // English chosen under a Swahili locale: month and day names in English too.
+        const char* time = std::setlocale(LC_TIME, "");
+        if (chosen == "en" && time && std::strncmp(time, "sw", 2) == 0) g_setenv("LC_TIME", "C.UTF-8", TRUE);
     }
     bindCatalogue();
 }
