@@ -1,8 +1,9 @@
 // Every workspace screen in the main window, signed in against the stand-in, the way a person
 // moves through them:
 //  1. with the demo data, every screen in turn, `rounds` times (20): per screen the time from the
-//     arrival of its last answer to the last frame drawn after it, and how much of that the main
-//     loop spent working; the memory (PSS) after the first round and after the last;
+//     arrival of its last answer to the last frame drawn after it (animations are off, so that is
+//     the frame that shows the content), and how much of that the main loop spent working; the
+//     memory (PSS) after the first round and after the last;
 //  2. with the largest lists (a page of 100 messages in every address, 20 sent messages, 500 of
 //     every other record: domains, addresses, senders, templates, mailboxes, keys, hooks,
 //     sandbox mail), every screen once: the longest main-loop stall from the click to the settled
@@ -15,6 +16,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
 #include <gtkmm/searchentry.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 #include <libsoup/soup.h>
 #include <sqlite3.h>
@@ -222,6 +224,9 @@ int main(int argc, char** argv) {
     const quillhaven::testing::PinnedEnvironment environment("bench-screens");
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
     Gtk::Main kit(argc, argv);
+    // Without the theme's transitions and the scroll bars' fading, the last frame after an answer
+    // is the one that shows its content, not the end of a cosmetic animation.
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
     quillhaven_register_resource();
     auto base = Gtk::CssProvider::create();
     base->load_from_resource("/quillhaven/css/base.css");
@@ -249,12 +254,18 @@ int main(int argc, char** argv) {
 
     // 1. The demo data, every screen `rounds` times.
     std::map<std::string, std::vector<Visit>> visits;
-    long pssFirst = 0, pssLast = 0;
+    long pssFirst = 0, pssLast = 0, ussFirst = 0, ussLast = 0;
     for (int round = 1; round <= rounds; ++round) {
         for (const std::string& route : routes) visits[route].push_back(visit(client, standin, route));
         bench::runFor(std::chrono::milliseconds(300));  // screens left behind go once the loop is idle
-        if (round == 1) pssFirst = bench::pssKb();
-        if (round == rounds) pssLast = bench::pssKb();
+        if (round == 1) {
+            pssFirst = bench::pssKb();
+            ussFirst = bench::privateKb();
+        }
+        if (round == rounds) {
+            pssLast = bench::pssKb();
+            ussLast = bench::privateKb();
+        }
     }
     std::printf("Every screen with the demo data, %d rounds: the last answer's arrival to the last frame drawn\n",
                 rounds);
@@ -283,6 +294,9 @@ int main(int argc, char** argv) {
                 worstMedian);
     std::printf("memory: PSS after round 1 %.1f MiB, after round %d %.1f MiB, growth %+.2f MiB (aim: under 2 MiB)\n",
                 pssFirst / 1024.0, rounds, pssLast / 1024.0, (pssLast - pssFirst) / 1024.0);
+    std::printf("memory: private (USS) after round 1 %.1f MiB, after round %d %.1f MiB, growth %+.2f MiB (PSS moves "
+                "with the other processes that map the same libraries; this does not)\n",
+                ussFirst / 1024.0, rounds, ussLast / 1024.0, (ussLast - ussFirst) / 1024.0);
     std::fflush(stdout);
 
     // 2. The largest lists, every screen once.
@@ -302,6 +316,7 @@ int main(int argc, char** argv) {
             stall = meter.worst;
         }
         std::printf("%-22s %9.1f ms\n", route.c_str(), stall);
+        std::fflush(stdout);
         if (stall > worstStall) {
             worstStall = stall;
             stallScreen = route;
@@ -313,6 +328,7 @@ int main(int argc, char** argv) {
             keys.insert(keys.end(), perKey.begin(), perKey.end());
             std::printf("%-22s search, per key: median %.2f ms, max %.2f ms (%zu keys)\n", route.c_str(),
                         median(perKey), *std::max_element(perKey.begin(), perKey.end()), perKey.size());
+            std::fflush(stdout);
             keyScreens += (keyScreens.empty() ? "" : ", ") + route;
         }
     }
@@ -322,6 +338,7 @@ int main(int argc, char** argv) {
         std::printf("search typing: re-filter and redraw per key: median %.2f ms, max %.2f ms over %zu keys on %s (aim: "
                     "under 8 ms)\n",
                     median(keys), *std::max_element(keys.begin(), keys.end()), keys.size(), keyScreens.c_str());
+    std::fflush(stdout);
     LoopMeter::uninstall();
     return 0;
 }

@@ -45,6 +45,11 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 fresh() {  # a new per-user folder for each start
   export XDG_CONFIG_HOME=\$(mktemp -d "$work/config.XXXXXX")
 }
+# One start of each that is not counted: the first GL client on a new X server loads and keeps
+# Mesa's software renderer (LLVM, about 20 MiB), later ones do not.
+fresh
+"$build/bench/bench_map_timer" 500 "$build/bench/bench_bare_window" >/dev/null
+"$build/bench/bench_map_timer" 500 "$build/src/host/quillhaven" >/dev/null
 for i in \$(seq 1 $runs); do
   fresh
   echo "app \$("$build/bench/bench_map_timer" 3000 "$build/src/host/quillhaven")"

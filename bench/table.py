@@ -73,6 +73,9 @@ m = find(r"PSS after round 1 ([\d.]+) MiB, after round (\d+) ([\d.]+) MiB, growt
 at_most(f"PSS growth, every screen ×{m.group(2) if m else 20} after the first round", "< 2 MiB",
         float(m.group(4)) if m else None, 2.0, "MiB", 2,
         f"{m.group(1)} → {m.group(3)} MiB" if m else "")
+m = find(r"private \(USS\) after round 1 ([\d.]+) MiB, after round (\d+) ([\d.]+) MiB, growth ([+-][\d.]+) MiB", screens)
+at_most(f"Private memory (USS) growth, same journey", "< 2 MiB", float(m.group(4)) if m else None, 2.0, "MiB", 2,
+        f"{m.group(1)} → {m.group(3)} MiB; PSS moves with other processes" if m else "")
 m = find(r"answer to drawn: slowest screen (\S+), median ([\d.]+) ms", screens)
 at_most("Answer arrival to drawn content, slowest screen (demo data)", "< 50 ms", float(m.group(2)) if m else None,
         50, note=m.group(1) if m else "")

@@ -85,12 +85,12 @@ T* screenIn(Gtk::Widget& root) {
     return nullptr;
 }
 
-// This process's proportional set size in KiB.
-inline long pssKb() {
+// A field of this process's /proc/self/smaps_rollup in KiB ("Pss:", "Private_Dirty:", ...).
+inline long rollupKb(const std::string& field) {
     std::ifstream in("/proc/self/smaps_rollup");
     std::string key;
     while (in >> key) {
-        if (key == "Pss:") {
+        if (key == field) {
             long value = -1;
             in >> value;
             return value;
@@ -99,5 +99,12 @@ inline long pssKb() {
     }
     return -1;
 }
+
+// This process's proportional set size in KiB. Shared libraries count in it divided by the number
+// of processes that map them, so it moves with whatever else runs on the machine.
+inline long pssKb() { return rollupKb("Pss:"); }
+
+// The memory only this process holds (USS), in KiB: what grows when something leaks.
+inline long privateKb() { return rollupKb("Private_Clean:") + rollupKb("Private_Dirty:"); }
 
 }  // namespace bench
