@@ -94,13 +94,21 @@ DomainCardView::DomainCardView(DomainsModel& model, std::shared_ptr<CopyMarks> m
 
 void DomainCardView::update(const DomainCard& card) {
     updating_ = true;
-    name_.set_text(card.shown);
-    sides_.set_text(card.sidesText());
-    expander_.get_accessible()->set_name(card.shown);
-    for (auto* child : badges_.get_children()) delete child;  // managed: deleting removes it
-    if (card.sending) badges_.pack_start(*badge("Send ", card.sendingReady()), Gtk::PACK_SHRINK);
-    if (card.receiving) badges_.pack_start(*badge("Receive ", card.receivingReady()), Gtk::PACK_SHRINK);
-    badges_.show_all();
+    // Only what changed is touched: the screen updates every card on each keystroke of its search.
+    if (name_.get_text() != card.shown) {
+        name_.set_text(card.shown);
+        expander_.get_accessible()->set_name(card.shown);
+    }
+    if (const std::string sides = card.sidesText(); sides_.get_text() != sides) sides_.set_text(sides);
+    const std::string badges = std::string(card.sending ? (card.sendingReady() ? "S" : "s") : "") +
+                               (card.receiving ? (card.receivingReady() ? "R" : "r") : "");
+    if (badges != shownBadges_) {
+        shownBadges_ = badges;
+        for (auto* child : badges_.get_children()) delete child;  // managed: deleting removes it
+        if (card.sending) badges_.pack_start(*badge("Send ", card.sendingReady()), Gtk::PACK_SHRINK);
+        if (card.receiving) badges_.pack_start(*badge("Receive ", card.receivingReady()), Gtk::PACK_SHRINK);
+        badges_.show_all();
+    }
     const bool open = model_.isOpen(key_);
     if (expander_.get_expanded() != open) expander_.set_expanded(open);
 
