@@ -1,5 +1,6 @@
 // Starts a program, reports the time until its first top-level window is mapped on the X display,
-// then, once it has settled, its proportional set size (PSS). One JSON line on stdout.
+// then, once it has settled, its proportional set size (PSS) and the memory it alone holds (USS).
+// One JSON line on stdout.
 //   map_timer <settle-ms> <program> [args...]
 // With BENCH_CONTENT_PROBE set to the path of bench_content_probe (a GTK module), the program
 // loads it and the line also holds "content_ms": the time until the first frame that shows an
@@ -23,12 +24,13 @@ double nowMs() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-long pssKb(pid_t pid) {
+// A field of the process's smaps_rollup in KiB: "Pss:", "Private_Dirty:", ...
+long rollupKb(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string key;
     long value = -1;
     while (in >> key) {
-        if (key == "Pss:") {
+        if (key == field) {
             in >> value;
             return value;
         }
@@ -97,14 +99,17 @@ int main(int argc, char** argv) {
         close(report[0]);
     }
     usleep(static_cast<useconds_t>(settleMs) * 1000);
-    const long pss = pssKb(pid);
+    const long pss = rollupKb(pid, "Pss:");
+    // The memory only this process holds: PSS also counts a share of every library page, which
+    // moves with whatever else maps the same libraries on the machine.
+    const long uss = rollupKb(pid, "Private_Clean:") + rollupKb(pid, "Private_Dirty:");
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    std::printf("{\"map_ms\": %.1f, \"pss_kb\": %ld, \"uss_kb\": %ld", mapped, pss, uss);
     if (probe && content >= 0)
-        std::printf("{\"map_ms\": %.1f, \"pss_kb\": %ld, \"content_ms\": %.1f}\n", mapped, pss, content);
+        std::printf(", \"content_ms\": %.1f", content);
     else if (probe)
-        std::printf("{\"map_ms\": %.1f, \"pss_kb\": %ld, \"content_ms\": null}\n", mapped, pss);
-    else
-        std::printf("{\"map_ms\": %.1f, \"pss_kb\": %ld}\n", mapped, pss);
+        std::printf(", \"content_ms\": null");
+    std::printf("}\n");
     return mapped < 0 ? 1 : 0;
 }

@@ -10,7 +10,7 @@
 //     screen; and in every search field on a screen, a query typed key by key: the main loop's work
 //     from the key to the redrawn screen.
 //   tests/support/private-display -- build/bench/bench_screens [rounds [route...]]
-// Prints a table per part and a summary.
+// Prints a table per part and a summary. With BENCH_SCREENS_JOURNEY_ONLY set, only part 1.
 
 #include <glib.h>
 #include <gtkmm/cssprovider.h>
@@ -299,7 +299,12 @@ int main(int argc, char** argv) {
                 ussFirst / 1024.0, rounds, ussLast / 1024.0, (ussLast - ussFirst) / 1024.0);
     std::fflush(stdout);
 
-    // 2. The largest lists, every screen once.
+    // 2. The largest lists, every screen once (not when only the journey is wanted, as by the leak
+    // check).
+    if (g_getenv("BENCH_SCREENS_JOURNEY_ONLY")) {
+        LoopMeter::uninstall();
+        return 0;
+    }
     seedLargestLists(standin.databasePath());
     std::printf("\nEvery screen with the largest lists: the longest main-loop stall from the click to the settled "
                 "screen\n");

@@ -21,15 +21,16 @@ def med(kind, key):
 
 bare_map, bare_pss = med("bare", "map_ms"), med("bare", "pss_kb")
 print(f"runs: {len(rows['bare'])} of each (medians)")
-print(f"bare window         start-up {bare_map:7.1f} ms   settled PSS {bare_pss / 1024:6.1f} MiB")
+print(f"bare window         start-up {bare_map:7.1f} ms   settled PSS {bare_pss / 1024:6.1f} MiB   "
+      f"USS {med('bare', 'uss_kb') / 1024:6.1f} MiB")
 for kind, label in (("app", "signed out"), ("signed-in", "signed in")):
     if rows[kind]:
         print(f"quillhaven {label:10} start-up {med(kind, 'map_ms'):7.1f} ms   settled PSS "
-              f"{med(kind, 'pss_kb') / 1024:6.1f} MiB")
+              f"{med(kind, 'pss_kb') / 1024:6.1f} MiB   USS {med(kind, 'uss_kb') / 1024:6.1f} MiB")
 for kind, label in (("app", "signed out"), ("signed-in", "signed in")):
     if rows[kind]:
         print(f"ratio {label}: start-up {med(kind, 'map_ms') / bare_map:.2f}x   "
-              f"memory {med(kind, 'pss_kb') / bare_pss:.2f}x")
+              f"memory {med(kind, 'pss_kb') / bare_pss:.2f}x (USS {med(kind, 'uss_kb') / med('bare', 'uss_kb'):.2f}x)")
 if rows["signed-in"]:
     content = med("signed-in", "content_ms")
     missing = sum(1 for r in rows["signed-in"] if r.get("content_ms") is None)
