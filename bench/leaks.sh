@@ -39,7 +39,8 @@ def leaks(n):
             if not m:
                 continue
             total += int(m.group(1))
-            ours = [l.strip() for l in block.splitlines() if "/src/" in l and "/usr/" not in l]
+            ours = [re.sub(r"^#\d+ 0x[0-9a-f]+ in ", "", l.strip()) for l in block.splitlines()
+                    if " ../src/" in l or " ../bench/" in l]
             if ours:
                 stacks["\n    ".join(ours[:6])] += int(m.group(2))
     return stacks, total
