@@ -12,6 +12,7 @@
 //   tests/support/private-display -- build/bench/bench_screens [rounds [route...]]
 // Prints a table per part and a summary. With BENCH_SCREENS_JOURNEY_ONLY set, only part 1.
 
+#include <execinfo.h>
 #include <glib.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -45,6 +47,16 @@ namespace {
 
 using bench::Clock;
 using bench::LoopMeter;
+
+// A crash says where it happened (the journey is long; a core is not always kept).
+void onCrash(int signal) {
+    void* frames[64];
+    const int n = backtrace(frames, 64);
+    std::fprintf(stderr, "bench_screens: signal %d at\n", signal);
+    backtrace_symbols_fd(frames, n, 2);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -222,6 +234,8 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const quillhaven::testing::PinnedEnvironment environment("bench-screens");
+    std::signal(SIGSEGV, &onCrash);
+    std::signal(SIGABRT, &onCrash);
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
     Gtk::Main kit(argc, argv);
     // Without the theme's transitions and the scroll bars' fading, the last frame after an answer
