@@ -26,56 +26,17 @@
 #include "ui/common/theme_css.hpp"
 #include "ui/core/router.hpp"
 #include "ui/tempo_mail/tempo_mail_view.hpp"
+#include "window_common.hpp"
 
 extern "C" void quillhaven_register_resource(void);
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Every return from the main context's poll is one wake-up of the process.
-GPollFunc systemPoll = nullptr;
-unsigned long wakeUps = 0;
-
-gint countingPoll(GPollFD* fds, guint count, gint timeout) {
-    const gint result = systemPoll(fds, count, timeout);
-    ++wakeUps;
-    return result;
-}
+using bench::runFor;
+using bench::screenIn;
+using bench::settle;
 
 void count(GdkFrameClock*, gpointer counter) { ++*static_cast<unsigned long*>(counter); }
-
-void runFor(std::chrono::milliseconds span) {
-    bool over = false;
-    g_timeout_add(
-        static_cast<guint>(span.count()),
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &over);
-    while (!over) g_main_context_iteration(nullptr, TRUE);
-}
-
-// Runs the loop until the stand-in has answered everything the screen asked for, then a little
-// longer for what the answers set off (rendering, follow-up requests, transitions).
-void settle(const quillhaven::testing::StandinProcess& standin) {
-    const auto limit = Clock::now() + std::chrono::seconds(20);
-    do {
-        runFor(std::chrono::milliseconds(250));
-    } while (standin.requests()["in_flight"].get<int>() > 0 && Clock::now() < limit);
-    runFor(std::chrono::seconds(2));
-}
-
-// The screen of type T under `root`, if that is what it shows.
-template <class T>
-T* screenIn(Gtk::Widget& root) {
-    if (auto* view = dynamic_cast<T*>(&root)) return view;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
-        for (Gtk::Widget* child : container->get_children())
-            if (auto* view = screenIn<T>(*child)) return view;
-    return nullptr;
-}
 
 struct Result {
     std::string screen;
@@ -107,8 +68,8 @@ int main(int argc, char** argv) {
             if (info.framed || info.screen == quillhaven::Screen::Login || info.screen == quillhaven::Screen::Register)
                 screens.emplace_back(info.path);
 
-    systemPoll = g_main_context_get_poll_func(nullptr);
-    g_main_context_set_poll_func(nullptr, &countingPoll);
+    bench::LoopMeter::install();
+    const auto wakeUps = &bench::LoopMeter::wakeUps;
 
     std::vector<Result> results;
     for (const std::string& route : screens) {
@@ -124,10 +85,10 @@ int main(int argc, char** argv) {
             GdkFrameClock* clock = gdk_window_get_frame_clock(window.get_window()->gobj());
             const gulong update = g_signal_connect(clock, "update", G_CALLBACK(count), &ticks);
             const gulong paint = g_signal_connect(clock, "after-paint", G_CALLBACK(count), &frames);
-            const unsigned long before = wakeUps;
+            const unsigned long before = wakeUps();
             runFor(std::chrono::seconds(seconds));
             // The timer that ends the stretch woke the loop once itself.
-            results.push_back({client.router.current().path, wakeUps - before - 1, ticks, frames});
+            results.push_back({client.router.current().path, wakeUps() - before - 1, ticks, frames});
             // The agent screen once more after a question has had its answer (or its failure):
             // the waiting sparkle must have stopped pulsing.
             if (auto* agent = screenIn<quillhaven::ui::AgentView>(window)) {
@@ -135,9 +96,9 @@ int main(int argc, char** argv) {
                 while (agent->model().waiting()) g_main_context_iteration(nullptr, TRUE);
                 settle(standin);
                 ticks = frames = 0;
-                const unsigned long asked = wakeUps;
+                const unsigned long asked = wakeUps();
                 runFor(std::chrono::seconds(seconds));
-                results.push_back({route + " (answered)", wakeUps - asked - 1, ticks, frames});
+                results.push_back({route + " (answered)", wakeUps() - asked - 1, ticks, frames});
             }
             // Tempo Mail with a live temporary inbox: only its one-second countdown and its 8-second
             // refresh may wake the process; hidden to the tray, nothing may.
@@ -146,15 +107,15 @@ int main(int argc, char** argv) {
                 while (tempo->model().creating()) g_main_context_iteration(nullptr, TRUE);
                 settle(standin);
                 ticks = frames = 0;
-                const unsigned long live = wakeUps;
+                const unsigned long live = wakeUps();
                 runFor(std::chrono::seconds(seconds));
-                results.push_back({route + " (live inbox)", wakeUps - live - 1, ticks, frames});
+                results.push_back({route + " (live inbox)", wakeUps() - live - 1, ticks, frames});
                 window.hide();
                 runFor(std::chrono::milliseconds(500));
                 ticks = frames = 0;
-                const unsigned long hidden = wakeUps;
+                const unsigned long hidden = wakeUps();
                 runFor(std::chrono::seconds(seconds));
-                results.push_back({route + " (hidden)", wakeUps - hidden - 1, ticks, frames});
+                results.push_back({route + " (hidden)", wakeUps() - hidden - 1, ticks, frames});
                 window.show();
             }
             g_signal_handler_disconnect(clock, update);
@@ -162,7 +123,7 @@ int main(int argc, char** argv) {
         }
         runFor(std::chrono::milliseconds(200));  // screens left behind go once the loop is idle
     }
-    g_main_context_set_poll_func(nullptr, systemPoll);
+    bench::LoopMeter::uninstall();
 
     std::printf("Idle for %d s after settling (signed in, stand-in on loopback)\n", seconds);
     std::printf("%-24s %10s %18s %14s\n", "screen", "wake-ups", "frame-clock ticks", "frames drawn");

@@ -1,12 +1,16 @@
 #include "host/application.hpp"
 
 #include <giomm/init.h>
+#include <glibmm/main.h>
 #include <gtkmm/application.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "host/commands.hpp"
 #include "host/instance.hpp"
@@ -38,6 +42,16 @@ std::string programPath() {
     std::string out = path ? path : "";
     g_free(path);
     return out;
+}
+
+// Start-up (fonts, styles, the first screen and its answers) leaves freed blocks all through the
+// heap, which malloc keeps; once the first screen has had its answers, they go back to the system.
+// One timer, once, on an idle loop.
+void releaseStartupMemory() {
+    static bool done = false;
+    if (std::exchange(done, true)) return;
+    Glib::signal_timeout().connect_once([] { Glib::signal_idle().connect_once([] { malloc_trim(0); }, G_PRIORITY_LOW); },
+                                        1500);
 }
 
 void applyStyles(const std::string& css) {
@@ -127,6 +141,7 @@ int runApplication(const StartOptions& options) {
         window->signal_map_event().connect(
             [setupTray](GdkEventAny*) {
                 setupTray();
+                releaseStartupMemory();
                 return false;
             },
             false);

@@ -201,9 +201,11 @@ void ThemeCss::apply() {
     const bool dark = preferences_.theme() == "dark";
     // Our sheet is written on top of Adwaita; the desktop's theme and its dark preference are not
     // followed, only the product's own setting.
+    // Each of these, set even to the value it has, makes GTK parse its whole theme again.
     if (auto settings = Gtk::Settings::get_default()) {
-        settings->property_gtk_theme_name() = "Adwaita";
-        settings->property_gtk_application_prefer_dark_theme() = dark;
+        if (settings->property_gtk_theme_name().get_value() != "Adwaita") settings->property_gtk_theme_name() = "Adwaita";
+        if (settings->property_gtk_application_prefer_dark_theme().get_value() != dark)
+            settings->property_gtk_application_prefer_dark_theme() = dark;
     }
     provider_->load_from_data(themeStyleSheet(preferences_.preset(), dark, rules_));
 }

@@ -96,21 +96,29 @@ DomainCardView::DomainCardView(DomainsModel& model, std::shared_ptr<CopyMarks> m
 
 void DomainCardView::update(const DomainCard& card) {
     updating_ = true;
-    name_.set_text(card.shown);
-    sides_.set_text(card.sidesText());
-    expander_.get_accessible()->set_name(card.shown);
-    for (auto* child : badges_.get_children()) delete child;  // managed: deleting removes it
-    if (card.sending) {
-        const bool ready = card.sendingReady();
-        // TRANSLATORS: a badge on a domain's summary line: its sending DNS is verified, or still to publish/check.
-        badges_.pack_start(*badge(ready ? _("Send ready") : _("Send pending"), ready), Gtk::PACK_SHRINK);
+    // Only what changed is touched: the screen updates every card on each keystroke of its search.
+    if (name_.get_text() != card.shown) {
+        name_.set_text(card.shown);
+        expander_.get_accessible()->set_name(card.shown);
     }
-    if (card.receiving) {
-        const bool ready = card.receivingReady();
-        // TRANSLATORS: a badge on a domain's summary line: its receiving DNS is verified, or still to publish/check.
-        badges_.pack_start(*badge(ready ? _("Receive ready") : _("Receive pending"), ready), Gtk::PACK_SHRINK);
+    if (const std::string sides = card.sidesText(); sides_.get_text() != sides) sides_.set_text(sides);
+    const std::string badges = std::string(card.sending ? (card.sendingReady() ? "S" : "s") : "") +
+                               (card.receiving ? (card.receivingReady() ? "R" : "r") : "");
+    if (badges != shownBadges_) {
+        shownBadges_ = badges;
+        for (auto* child : badges_.get_children()) delete child;  // managed: deleting removes it
+        if (card.sending) {
+            const bool ready = card.sendingReady();
+            // TRANSLATORS: a badge on a domain's summary line: its sending DNS is verified, or still to publish/check.
+            badges_.pack_start(*badge(ready ? _("Send ready") : _("Send pending"), ready), Gtk::PACK_SHRINK);
+        }
+        if (card.receiving) {
+            const bool ready = card.receivingReady();
+            // TRANSLATORS: a badge on a domain's summary line: its receiving DNS is verified, or still to publish/check.
+            badges_.pack_start(*badge(ready ? _("Receive ready") : _("Receive pending"), ready), Gtk::PACK_SHRINK);
+        }
+        badges_.show_all();
     }
-    badges_.show_all();
     const bool open = model_.isOpen(key_);
     if (expander_.get_expanded() != open) expander_.set_expanded(open);
 

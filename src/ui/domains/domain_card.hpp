@@ -44,6 +44,7 @@ private:
     Gtk::Box badges_;
     Gtk::Box body_;
     std::string shownBody_;
+    std::string shownBadges_;  // which badges show, and whether each side is ready
     std::vector<StatusLabel> statuses_;
     std::vector<Gtk::Button*> busyButtons_;
     sigc::signal<void(std::string)> delete_;

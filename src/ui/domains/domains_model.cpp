@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <map>
 
 #include "quillhaven/settings.hpp"
 #include "ui/core/failure.hpp"
@@ -104,13 +105,22 @@ void DomainsModel::refillCache() {
 }
 
 std::optional<DomainCard> DomainsModel::card(const std::string& key) const {
+    const SendingDomain* sending = nullptr;
+    const InboundDomain* receiving = nullptr;
+    for (const auto& d : sending_)
+        if (!sending && normaliseDomain(d.domain) == key) sending = &d;
+    for (const auto& d : receiving_)
+        if (!receiving && normaliseDomain(d.domain) == key) receiving = &d;
+    if (!sending && !receiving) return std::nullopt;
+    return card(key, sending, receiving);
+}
+
+DomainCard DomainsModel::card(const std::string& key, const SendingDomain* sending,
+                              const InboundDomain* receiving) const {
     DomainCard c;
     c.key = key;
-    for (const auto& d : sending_)
-        if (normaliseDomain(d.domain) == key && !c.sending) c.sending = d;
-    for (const auto& d : receiving_)
-        if (normaliseDomain(d.domain) == key && !c.receiving) c.receiving = d;
-    if (!c.sending && !c.receiving) return std::nullopt;
+    if (sending) c.sending = *sending;
+    if (receiving) c.receiving = *receiving;
     c.name = c.sending ? c.sending->domain : c.receiving->domain;
     c.shown = shownDomain(c.name);
     const auto cached = cache_.find(key);
@@ -132,22 +142,28 @@ std::optional<DomainCard> DomainsModel::card(const std::string& key) const {
 }
 
 std::vector<DomainCard> DomainsModel::cards() const {
-    std::vector<std::string> keys;
-    for (const auto& d : sending_) keys.push_back(normaliseDomain(d.domain));
-    for (const auto& d : receiving_) keys.push_back(normaliseDomain(d.domain));
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Each name once, with its first sending and first receiving domain, in one pass each: the
+    // list is rebuilt on every keystroke of the search, and accounts have hundreds of domains.
+    std::map<std::string, std::pair<const SendingDomain*, const InboundDomain*>> byKey;
+    for (const auto& d : sending_) {
+        auto& entry = byKey[normaliseDomain(d.domain)];
+        if (!entry.first) entry.first = &d;
+    }
+    for (const auto& d : receiving_) {
+        auto& entry = byKey[normaliseDomain(d.domain)];
+        if (!entry.second) entry.second = &d;
+    }
     const std::string needle = folded(search_);
     std::vector<std::pair<std::string, DomainCard>> shown;
-    for (const auto& key : keys) {
-        std::optional<DomainCard> c = card(key);
-        if (!c) continue;
-        if (!needle.empty() && folded(c->name).find(needle) == std::string::npos &&
-            folded(c->shown).find(needle) == std::string::npos)
+    for (const auto& [key, sides] : byKey) {
+        const std::string& name = sides.first ? sides.first->domain : sides.second->domain;
+        if (!needle.empty() && folded(name).find(needle) == std::string::npos &&
+            folded(shownDomain(name)).find(needle) == std::string::npos)
             continue;
-        if (attention_ && c->sendingReady() && c->receivingReady()) continue;
-        std::string sortKey = collateKey(c->shown);
-        shown.emplace_back(std::move(sortKey), std::move(*c));
+        DomainCard c = card(key, sides.first, sides.second);
+        if (attention_ && c.sendingReady() && c.receivingReady()) continue;
+        std::string sortKey = collateKey(c.shown);
+        shown.emplace_back(std::move(sortKey), std::move(c));
     }
     std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<DomainCard> out;

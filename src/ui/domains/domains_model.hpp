@@ -128,6 +128,7 @@ private:
                          bool receivingOnly);
     void refillCache();
     std::optional<DomainCard> card(const std::string& key) const;
+    DomainCard card(const std::string& key, const SendingDomain* sending, const InboundDomain* receiving) const;
     void lookUpOpenCards(bool again);
     bool signedIn() const;
     void changed() { changed_.emit(); }

@@ -111,20 +111,22 @@ void DomainsView::render() {
 void DomainsView::renderCards() {
     const std::vector<DomainCard> cards = model_.cards();
     // A card keeps its widget while its name is listed, so its state and focus survive reloads;
-    // filtered cards are hidden, gone ones are dropped.
+    // filtered cards are hidden, gone ones are dropped. A keystroke in the search field only hides
+    // and shows cards: nothing is rebuilt or moved that need not be.
     std::set<std::string> listed;
     for (const auto& d : model_.sendingDomains()) listed.insert(normaliseDomain(d.domain));
     for (const auto& d : model_.receivingDomains()) listed.insert(normaliseDomain(d.domain));
+    std::set<std::string> shown;
+    for (const auto& c : cards) shown.insert(c.key);
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!listed.count(it->first)) {
             delete it->second;  // managed: deleting removes it
             it = cards_.erase(it);
         } else {
-            it->second->hide();
+            if (!shown.count(it->first) && it->second->get_visible()) it->second->hide();
             ++it;
         }
     }
-    int position = 0;
     for (const auto& c : cards) {
         DomainCardView*& view = cards_[c.key];
         if (!view) {
@@ -133,9 +135,19 @@ void DomainsView::renderCards() {
             cardList_.pack_start(*view, Gtk::PACK_SHRINK);
             view->show_all();
         }
-        cardList_.reorder_child(*view, position++);
+    }
+    // The shown cards in the box's order already (hidden ones between them do not matter)?
+    std::map<const Gtk::Widget*, std::size_t> place;
+    for (const Gtk::Widget* child : cardList_.get_children()) place.emplace(child, place.size());
+    bool inOrder = true;
+    for (std::size_t i = 1; i < cards.size() && inOrder; ++i)
+        inOrder = place[cards_[cards[i - 1].key]] < place[cards_[cards[i].key]];
+    int position = 0;
+    for (const auto& c : cards) {
+        DomainCardView* view = cards_[c.key];
+        if (!inOrder) cardList_.reorder_child(*view, position++);
         view->update(c);
-        view->show();
+        if (!view->get_visible()) view->show();
     }
     empty_.set_text(model_.emptyText());
     empty_.set_visible(cards.empty() && model_.loaded());

@@ -1,0 +1,110 @@
+#pragma once
+// What the benchmarks of the whole window share: main-loop accounting (wake-ups and time spent
+// working rather than waiting), running the loop for a while, waiting until the stand-in has
+// answered everything, finding a screen in the window, and the process's memory.
+
+#include <glib.h>
+#include <gtkmm/container.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "standin_process.hpp"
+
+namespace bench {
+
+// Every return from the main context's poll is one wake-up; the time between a return and the
+// next call is time the loop spent working (dispatching), the rest it spent waiting.
+struct LoopMeter {
+    using Clock = std::chrono::steady_clock;
+
+    static void install() {
+        state().system = g_main_context_get_poll_func(nullptr);
+        state().lastReturn = Clock::now();
+        g_main_context_set_poll_func(nullptr, &poll);
+    }
+    static void uninstall() { g_main_context_set_poll_func(nullptr, state().system); }
+    static unsigned long wakeUps() { return state().wakeUps; }
+    // Milliseconds of work since install(), up to this moment.
+    static double busyMs() {
+        return state().busy + std::chrono::duration<double, std::milli>(Clock::now() - state().lastReturn).count();
+    }
+
+private:
+    struct State {
+        GPollFunc system = nullptr;
+        unsigned long wakeUps = 0;
+        double busy = 0;
+        Clock::time_point lastReturn;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    static gint poll(GPollFD* fds, guint count, gint timeout) {
+        State& s = state();
+        s.busy += std::chrono::duration<double, std::milli>(Clock::now() - s.lastReturn).count();
+        const gint result = s.system(fds, count, timeout);
+        s.lastReturn = Clock::now();
+        ++s.wakeUps;
+        return result;
+    }
+};
+
+inline void runFor(std::chrono::milliseconds span) {
+    bool over = false;
+    g_timeout_add(
+        static_cast<guint>(span.count()),
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &over);
+    while (!over) g_main_context_iteration(nullptr, TRUE);
+}
+
+// Runs the loop until the stand-in has answered everything the screen asked for, then a little
+// longer for what the answers set off (rendering, follow-up requests, transitions).
+inline void settle(const quillhaven::testing::StandinProcess& standin,
+                   std::chrono::milliseconds after = std::chrono::seconds(2)) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        runFor(std::chrono::milliseconds(250));
+    } while (standin.requests()["in_flight"].get<int>() > 0 && std::chrono::steady_clock::now() < limit);
+    runFor(after);
+}
+
+// The screen of type T under `root`, if that is what it shows.
+template <class T>
+T* screenIn(Gtk::Widget& root) {
+    if (auto* view = dynamic_cast<T*>(&root)) return view;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+        for (Gtk::Widget* child : container->get_children())
+            if (auto* view = screenIn<T>(*child)) return view;
+    return nullptr;
+}
+
+// A field of this process's /proc/self/smaps_rollup in KiB ("Pss:", "Private_Dirty:", ...).
+inline long rollupKb(const std::string& field) {
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string key;
+    while (in >> key) {
+        if (key == field) {
+            long value = -1;
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// This process's proportional set size in KiB. Shared libraries count in it divided by the number
+// of processes that map them, so it moves with whatever else runs on the machine.
+inline long pssKb() { return rollupKb("Pss:"); }
+
+// The memory only this process holds (USS), in KiB: what grows when something leaks.
+inline long privateKb() { return rollupKb("Private_Clean:") + rollupKb("Private_Dirty:"); }
+
+}  // namespace bench
