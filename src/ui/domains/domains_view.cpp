@@ -91,6 +91,7 @@ DomainsView::DomainsView(AppContext& context, std::optional<std::string> dnsServ
 }
 
 DomainsView::~DomainsView() {
+    moreCards_.disconnect();
     changed_.disconnect();
     if (dialog_) dialog_->hide();
 }
@@ -127,28 +128,43 @@ void DomainsView::renderCards() {
             ++it;
         }
     }
+    // New cards are built for at most a few milliseconds per turn of the main loop, so that an
+    // account with hundreds of domains does not hold the window still while they are made.
+    constexpr gint64 kBuildSliceUs = 6000;
+    moreCards_.disconnect();
+    const gint64 started = g_get_monotonic_time();
+    bool more = false;
     for (const auto& c : cards) {
-        DomainCardView*& view = cards_[c.key];
-        if (!view) {
-            view = Gtk::make_managed<DomainCardView>(model_, marks_, c.key);
-            view->signalDelete().connect(sigc::mem_fun(*this, &DomainsView::askDelete));
-            cardList_.pack_start(*view, Gtk::PACK_SHRINK);
-            view->show_all();
+        if (cards_.count(c.key)) continue;
+        if (g_get_monotonic_time() - started > kBuildSliceUs) {
+            more = true;
+            break;
         }
+        auto* view = Gtk::make_managed<DomainCardView>(model_, marks_, c.key);
+        cards_[c.key] = view;
+        view->signalDelete().connect(sigc::mem_fun(*this, &DomainsView::askDelete));
+        cardList_.pack_start(*view, Gtk::PACK_SHRINK);
+        view->show_all();
     }
+    std::vector<std::pair<const DomainCard*, DomainCardView*>> built;
+    for (const auto& c : cards)
+        if (auto it = cards_.find(c.key); it != cards_.end()) built.emplace_back(&c, it->second);
     // The shown cards in the box's order already (hidden ones between them do not matter)?
     std::map<const Gtk::Widget*, std::size_t> place;
     for (const Gtk::Widget* child : cardList_.get_children()) place.emplace(child, place.size());
     bool inOrder = true;
-    for (std::size_t i = 1; i < cards.size() && inOrder; ++i)
-        inOrder = place[cards_[cards[i - 1].key]] < place[cards_[cards[i].key]];
+    for (std::size_t i = 1; i < built.size() && inOrder; ++i)
+        inOrder = place[built[i - 1].second] < place[built[i].second];
     int position = 0;
-    for (const auto& c : cards) {
-        DomainCardView* view = cards_[c.key];
+    for (const auto& [card, view] : built) {
         if (!inOrder) cardList_.reorder_child(*view, position++);
-        view->update(c);
+        view->update(*card);
         if (!view->get_visible()) view->show();
     }
+    if (more) moreCards_ = Glib::signal_idle().connect([this] {
+        renderCards();
+        return false;
+    });
     empty_.set_text(model_.emptyText());
     empty_.set_visible(cards.empty() && model_.loaded());
 }

@@ -57,6 +57,8 @@ private:
     Confirmation confirm_;
     bool rendering_ = false;
     sigc::connection changed_;
+    // Cards of a long list not built yet: the rest follow on later turns of the main loop.
+    sigc::connection moreCards_;
 };
 
 }  // namespace quillhaven::ui
