@@ -30,6 +30,8 @@ private:
     void render();
     void renderForm();
     void renderRows();
+    // Builds rows from `builtRows_` on for a few milliseconds; the rest on later turns of the loop.
+    void buildRows();
     Gtk::Widget* row(const WorkspaceMailbox& mailbox);
     Gtk::Widget* passwordPanel(const WorkspaceMailbox& mailbox, const std::string& password);
     void onHeaderAction();
@@ -65,6 +67,8 @@ private:
     bool rendering_ = false;
     sigc::connection changed_;
     sigc::connection dropped_;
+    sigc::connection moreRows_;
+    std::size_t builtRows_ = 0;
 };
 
 }  // namespace quillhaven::ui

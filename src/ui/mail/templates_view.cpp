@@ -184,6 +184,7 @@ TemplatesView::~TemplatesView() {
     layoutCheck_.disconnect();
     changed_.disconnect();
     showEditor_.disconnect();
+    moreRows_.disconnect();
 }
 
 void TemplatesView::render() {
@@ -212,49 +213,11 @@ void TemplatesView::renderList() {
         key += std::to_string(t.id) + '\x1f' + t.name + '\x1f' + t.subject + '\x1f' + TemplatesModel::bodyPreview(t) +
                '\x1e';
     if (key != shownList_ || (templates.empty() && !rows_.get_children().empty())) {
+        moreRows_.disconnect();
         for (auto* child : rows_.get_children()) rows_.remove(*child);
         deleteButtons_.clear();
-        bool first = true;
-        for (const auto& t : templates) {
-            if (!first) rows_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-            first = false;
-            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-            addClass(*row, "qh-template-row");
-            auto* icon = Gtk::make_managed<Gtk::Image>();
-            icon->set_from_icon_name("text-x-generic-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-            icon->set_valign(Gtk::ALIGN_START);
-            row->pack_start(*icon, Gtk::PACK_SHRINK);
-
-            auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-            text->pack_start(*clippedLine(t.name, "qh-template-name"), Gtk::PACK_SHRINK);
-            text->pack_start(*clippedLine(t.subject), Gtk::PACK_SHRINK);
-            auto* preview = Gtk::make_managed<Gtk::Label>();
-            preview->set_text(firstTwoLines(TemplatesModel::bodyPreview(t)));  // plain text, never markup
-            preview->set_xalign(0);
-            preview->set_line_wrap(true);
-            preview->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-            preview->set_lines(2);
-            preview->set_ellipsize(Pango::ELLIPSIZE_END);
-            preview->set_max_width_chars(1);
-            preview->set_hexpand(true);
-            addClass(*preview, "qh-muted");
-            text->pack_start(*preview, Gtk::PACK_SHRINK);
-            text->set_hexpand(true);
-            row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-
-            const std::int64_t id = t.id;
-            // TRANSLATORS: tooltips of a saved template's buttons; %1 is the template's name.
-            auto* edit = iconButton("document-edit-symbolic", fill(_("Edit %1"), {t.name}));
-            edit->signal_clicked().connect(sigc::track_obj([this, id] { model_.edit(id); }, *this));
-            auto* remove = iconButton("user-trash-symbolic", fill(_("Delete %1"), {t.name}));
-            addClass(*remove, "qh-danger");
-            remove->signal_clicked().connect(sigc::track_obj([this, id] { askDelete(id); }, *this));
-            row->pack_start(*edit, Gtk::PACK_SHRINK);
-            row->pack_start(*remove, Gtk::PACK_SHRINK);
-            deleteButtons_.push_back(remove);
-            rows_.pack_start(*row, Gtk::PACK_SHRINK);
-        }
-        rows_.show_all_children();
+        builtRows_ = 0;
+        buildRows();
         shownList_ = std::move(key);
     }
     for (auto* button : deleteButtons_) button->set_sensitive(!model_.busy());
@@ -263,6 +226,65 @@ void TemplatesView::renderList() {
     if (firstLoad) loadingIndicator_.show_all_children();
     empty_.set_visible(templates.empty() && !firstLoad);
     rows_.set_visible(!templates.empty());
+}
+
+void TemplatesView::buildRows() {
+    // A few milliseconds per turn of the main loop, so hundreds of templates do not hold the
+    // window still; every change of the list starts again from the first row (renderList).
+    constexpr gint64 kBuildSliceUs = 6000;
+    const auto& templates = model_.templates();
+    const gint64 started = g_get_monotonic_time();
+    while (builtRows_ < templates.size()) {
+        if (g_get_monotonic_time() - started > kBuildSliceUs) {
+            moreRows_ = Glib::signal_idle().connect([this] {
+                buildRows();
+                for (auto* button : deleteButtons_) button->set_sensitive(!model_.busy());
+                return false;
+            });
+            break;
+        }
+        if (builtRows_ > 0) rows_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+        rows_.pack_start(*templateRow(templates[builtRows_++]), Gtk::PACK_SHRINK);
+    }
+    rows_.show_all_children();
+}
+
+Gtk::Widget* TemplatesView::templateRow(const Template& t) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    addClass(*row, "qh-template-row");
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("text-x-generic-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    icon->set_valign(Gtk::ALIGN_START);
+    row->pack_start(*icon, Gtk::PACK_SHRINK);
+
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    text->pack_start(*clippedLine(t.name, "qh-template-name"), Gtk::PACK_SHRINK);
+    text->pack_start(*clippedLine(t.subject), Gtk::PACK_SHRINK);
+    auto* preview = Gtk::make_managed<Gtk::Label>();
+    preview->set_text(firstTwoLines(TemplatesModel::bodyPreview(t)));  // plain text, never markup
+    preview->set_xalign(0);
+    preview->set_line_wrap(true);
+    preview->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    preview->set_lines(2);
+    preview->set_ellipsize(Pango::ELLIPSIZE_END);
+    preview->set_max_width_chars(1);
+    preview->set_hexpand(true);
+    addClass(*preview, "qh-muted");
+    text->pack_start(*preview, Gtk::PACK_SHRINK);
+    text->set_hexpand(true);
+    row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+
+    const std::int64_t id = t.id;
+    // TRANSLATORS: tooltips of a saved template's buttons; %1 is the template's name.
+    auto* edit = iconButton("document-edit-symbolic", fill(_("Edit %1"), {t.name}));
+    edit->signal_clicked().connect(sigc::track_obj([this, id] { model_.edit(id); }, *this));
+    auto* remove = iconButton("user-trash-symbolic", fill(_("Delete %1"), {t.name}));
+    addClass(*remove, "qh-danger");
+    remove->signal_clicked().connect(sigc::track_obj([this, id] { askDelete(id); }, *this));
+    row->pack_start(*edit, Gtk::PACK_SHRINK);
+    row->pack_start(*remove, Gtk::PACK_SHRINK);
+    deleteButtons_.push_back(remove);
+    return row;
 }
 
 void TemplatesView::onSubmit() {

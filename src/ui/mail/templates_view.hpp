@@ -37,6 +37,9 @@ protected:
 private:
     void render();
     void renderList();
+    // Builds rows from `builtRows_` on for a few milliseconds; the rest on later turns of the loop.
+    void buildRows();
+    Gtk::Widget* templateRow(const Template& t);
     void onSubmit();
     void askDelete(std::int64_t id);
     void onDeleteAnswer(int responseId);
@@ -78,6 +81,8 @@ private:
     sigc::connection layoutCheck_;
     sigc::connection changed_;
     sigc::connection showEditor_;
+    sigc::connection moreRows_;
+    std::size_t builtRows_ = 0;
 };
 
 }  // namespace quillhaven::ui
