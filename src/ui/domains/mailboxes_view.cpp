@@ -1,7 +1,5 @@
 #include "ui/domains/mailboxes_view.hpp"
 
-#include <glibmm/main.h>
-
 #include <gdkmm/frameclock.h>
 #include <gtkmm/clipboard.h>
 #include <algorithm>
@@ -149,10 +147,7 @@ MailboxesView::MailboxesView(AppContext& context)
     model_.load();
 }
 
-MailboxesView::~MailboxesView() {
-    changed_.disconnect();
-    moreRows_.disconnect();
-}
+MailboxesView::~MailboxesView() { changed_.disconnect(); }
 
 void MailboxesView::onHeaderAction() {
     if (model_.workspaces().empty()) {
@@ -253,34 +248,18 @@ void MailboxesView::renderRows() {
     }
     if (sig != shownRows_) {
         shownRows_ = sig;
-        moreRows_.disconnect();
         changeButtons_.clear();
         for (auto* child : rows_.get_children()) delete child;
-        builtRows_ = 0;
-        buildRows();
+        slices_.start(
+            model_.mailboxes().size(),
+            [this](std::size_t i) { rows_.pack_start(*row(model_.mailboxes()[i]), Gtk::PACK_SHRINK); },
+            [this] {
+                rows_.show_all();
+                for (auto& [id, button] : changeButtons_) button->set_sensitive(model_.canChangePassword(id));
+            });
     }
     for (auto& [id, button] : changeButtons_) button->set_sensitive(model_.canChangePassword(id));
     empty_.set_visible(model_.loaded() && model_.mailboxes().empty());
-}
-
-void MailboxesView::buildRows() {
-    // A few milliseconds per turn of the main loop, so hundreds of mailboxes do not hold the
-    // window still; every change of the list starts again from the first row (renderRows).
-    constexpr gint64 kBuildSliceUs = 6000;
-    const auto& mailboxes = model_.mailboxes();
-    const gint64 started = g_get_monotonic_time();
-    while (builtRows_ < mailboxes.size()) {
-        if (g_get_monotonic_time() - started > kBuildSliceUs) {
-            moreRows_ = Glib::signal_idle().connect([this] {
-                buildRows();
-                for (auto& [id, button] : changeButtons_) button->set_sensitive(model_.canChangePassword(id));
-                return false;
-            });
-            break;
-        }
-        rows_.pack_start(*row(mailboxes[builtRows_++]), Gtk::PACK_SHRINK);
-    }
-    rows_.show_all();
 }
 
 Gtk::Widget* MailboxesView::row(const WorkspaceMailbox& m) {

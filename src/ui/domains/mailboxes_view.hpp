@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/common/confirmation.hpp"
+#include "ui/common/sliced_rows.hpp"
 #include "ui/common/copy_marks.hpp"
 #include "ui/common/heading_block.hpp"
 #include "ui/domains/mailboxes_model.hpp"
@@ -30,8 +31,6 @@ private:
     void render();
     void renderForm();
     void renderRows();
-    // Builds rows from `builtRows_` on for a few milliseconds; the rest on later turns of the loop.
-    void buildRows();
     Gtk::Widget* row(const WorkspaceMailbox& mailbox);
     Gtk::Widget* passwordPanel(const WorkspaceMailbox& mailbox, const std::string& password);
     void onHeaderAction();
@@ -67,8 +66,7 @@ private:
     bool rendering_ = false;
     sigc::connection changed_;
     sigc::connection dropped_;
-    sigc::connection moreRows_;
-    std::size_t builtRows_ = 0;
+    SlicedRows slices_;
 };
 
 }  // namespace quillhaven::ui

@@ -118,44 +118,47 @@ void SendersView::render() {
     if (sig != shownRows_) {
         shownRows_ = sig;
         for (auto* child : rows_.get_children()) delete child;
-        for (const auto& s : model_.senders()) {
-            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-            addClass(*row, "qh-record");
-            row->pack_start(*Gtk::make_managed<Gtk::Image>("mail-send-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR),
-                            Gtk::PACK_SHRINK);
-            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-            auto* address = makeOneLineLabel(fullAddress(s));
-            addClass(*address, "qh-card-title");
-            texts->pack_start(*address, Gtk::PACK_SHRINK);
-            // TRANSLATORS: %1 is the date the sender address was added.
-            auto* added = makeOneLineLabel(fill(_("Added %1"), {localDate(s.created_at)}));
-            addClass(*added, "qh-muted");
-            texts->pack_start(*added, Gtk::PACK_SHRINK);
-            texts->set_hexpand(true);
-            row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            auto* remove = Gtk::make_managed<Gtk::Button>(_("Remove"));
-            decorate(*remove, "user-trash-symbolic");
-            addClass(*remove, "qh-outline");
-            remove->set_valign(Gtk::ALIGN_CENTER);
-            // TRANSLATORS: %1 is a sender's e-mail address (the accessible name of its Remove button).
-            setAccessible(*remove, fill(_("Delete %1"), {fullAddress(s)}));
-            remove->set_sensitive(!model_.busy());
-            remove->signal_clicked().connect(sigc::track_obj(
-                [this, id = s.id, question = model_.deleteQuestion(s)] {
-                    confirm_.ask(*this, question, [this, id](bool confirmed) {
-                        if (confirmed) model_.remove(id);
-                    });
-                },
-                *this));
-            row->pack_start(*remove, Gtk::PACK_SHRINK);
-            rows_.pack_start(*row, Gtk::PACK_SHRINK);
-        }
-        rows_.show_all();
+        slices_.start(
+            model_.senders().size(), [this](std::size_t i) { rows_.pack_start(*senderRow(model_.senders()[i]), Gtk::PACK_SHRINK); },
+            [this] { rows_.show_all(); });
     }
     empty_.set_visible(model_.loaded() && model_.senders().empty());
     showLine(*success_, model_.successText());
     showLine(*error_, model_.errorText());
     rendering_ = false;
+}
+
+Gtk::Widget* SendersView::senderRow(const Sender& s) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    addClass(*row, "qh-record");
+    row->pack_start(*Gtk::make_managed<Gtk::Image>("mail-send-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR),
+                    Gtk::PACK_SHRINK);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* address = makeOneLineLabel(fullAddress(s));
+    addClass(*address, "qh-card-title");
+    texts->pack_start(*address, Gtk::PACK_SHRINK);
+    // TRANSLATORS: %1 is the date the sender address was added.
+    auto* added = makeOneLineLabel(fill(_("Added %1"), {localDate(s.created_at)}));
+    addClass(*added, "qh-muted");
+    texts->pack_start(*added, Gtk::PACK_SHRINK);
+    texts->set_hexpand(true);
+    row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    auto* remove = Gtk::make_managed<Gtk::Button>(_("Remove"));
+    decorate(*remove, "user-trash-symbolic");
+    addClass(*remove, "qh-outline");
+    remove->set_valign(Gtk::ALIGN_CENTER);
+    // TRANSLATORS: %1 is a sender's e-mail address (the accessible name of its Remove button).
+    setAccessible(*remove, fill(_("Delete %1"), {fullAddress(s)}));
+    remove->set_sensitive(!model_.busy());
+    remove->signal_clicked().connect(sigc::track_obj(
+        [this, id = s.id, question = model_.deleteQuestion(s)] {
+            confirm_.ask(*this, question, [this, id](bool confirmed) {
+                if (confirmed) model_.remove(id);
+            });
+        },
+        *this));
+    row->pack_start(*remove, Gtk::PACK_SHRINK);
+    return row;
 }
 
 }  // namespace quillhaven::ui

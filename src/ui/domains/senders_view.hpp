@@ -12,6 +12,8 @@
 #include "ui/common/heading_block.hpp"
 #include "ui/domains/senders_model.hpp"
 
+#include "ui/common/sliced_rows.hpp"
+
 namespace quillhaven::ui {
 
 // The Sender addresses screen: the form that adds an identity and the list of identities.
@@ -24,6 +26,7 @@ public:
 
 private:
     void render();
+    Gtk::Widget* senderRow(const Sender& s);
     void onAdd();
 
     SendersModel model_;
@@ -40,6 +43,7 @@ private:
     Gtk::Label* error_ = nullptr;
     Confirmation confirm_;
     bool rendering_ = false;
+    SlicedRows slices_;  // last: it stops before the rest goes
     sigc::connection changed_;
 };
 

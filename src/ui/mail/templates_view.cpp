@@ -1,6 +1,4 @@
 #include "ui/mail/templates_view.hpp"
-
-#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -184,7 +182,6 @@ TemplatesView::~TemplatesView() {
     layoutCheck_.disconnect();
     changed_.disconnect();
     showEditor_.disconnect();
-    moreRows_.disconnect();
 }
 
 void TemplatesView::render() {
@@ -213,11 +210,18 @@ void TemplatesView::renderList() {
         key += std::to_string(t.id) + '\x1f' + t.name + '\x1f' + t.subject + '\x1f' + TemplatesModel::bodyPreview(t) +
                '\x1e';
     if (key != shownList_ || (templates.empty() && !rows_.get_children().empty())) {
-        moreRows_.disconnect();
         for (auto* child : rows_.get_children()) rows_.remove(*child);
         deleteButtons_.clear();
-        builtRows_ = 0;
-        buildRows();
+        slices_.start(
+            templates.size(),
+            [this](std::size_t i) {
+                if (i > 0) rows_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+                rows_.pack_start(*templateRow(model_.templates()[i]), Gtk::PACK_SHRINK);
+            },
+            [this] {
+                rows_.show_all_children();
+                for (auto* button : deleteButtons_) button->set_sensitive(!model_.busy());
+            });
         shownList_ = std::move(key);
     }
     for (auto* button : deleteButtons_) button->set_sensitive(!model_.busy());
@@ -226,27 +230,6 @@ void TemplatesView::renderList() {
     if (firstLoad) loadingIndicator_.show_all_children();
     empty_.set_visible(templates.empty() && !firstLoad);
     rows_.set_visible(!templates.empty());
-}
-
-void TemplatesView::buildRows() {
-    // A few milliseconds per turn of the main loop, so hundreds of templates do not hold the
-    // window still; every change of the list starts again from the first row (renderList).
-    constexpr gint64 kBuildSliceUs = 6000;
-    const auto& templates = model_.templates();
-    const gint64 started = g_get_monotonic_time();
-    while (builtRows_ < templates.size()) {
-        if (g_get_monotonic_time() - started > kBuildSliceUs) {
-            moreRows_ = Glib::signal_idle().connect([this] {
-                buildRows();
-                for (auto* button : deleteButtons_) button->set_sensitive(!model_.busy());
-                return false;
-            });
-            break;
-        }
-        if (builtRows_ > 0) rows_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-        rows_.pack_start(*templateRow(templates[builtRows_++]), Gtk::PACK_SHRINK);
-    }
-    rows_.show_all_children();
 }
 
 Gtk::Widget* TemplatesView::templateRow(const Template& t) {

@@ -16,6 +16,8 @@
 #include "ui/mail/compose_widgets.hpp"
 #include "ui/mail/templates_model.hpp"
 
+#include "ui/common/sliced_rows.hpp"
+
 namespace quillhaven::ui {
 
 // The Email templates screen: saved templates beside (or above, in narrow windows) the editor.
@@ -37,8 +39,6 @@ protected:
 private:
     void render();
     void renderList();
-    // Builds rows from `builtRows_` on for a few milliseconds; the rest on later turns of the loop.
-    void buildRows();
     Gtk::Widget* templateRow(const Template& t);
     void onSubmit();
     void askDelete(std::int64_t id);
@@ -81,8 +81,7 @@ private:
     sigc::connection layoutCheck_;
     sigc::connection changed_;
     sigc::connection showEditor_;
-    sigc::connection moreRows_;
-    std::size_t builtRows_ = 0;
+    SlicedRows slices_;
 };
 
 }  // namespace quillhaven::ui
