@@ -77,27 +77,12 @@ void ApiKeysTab::render() {
         shownRows_ = sig;
         clear(rows_);
         revokes_.clear();
-        for (const auto& key : model_.apiKeys()) {
-            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-            addClass(*row, "qh-dev-message");
-            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-            texts->pack_start(*text(key.name, "qh-dev-strong"), Gtk::PACK_SHRINK);
-            texts->pack_start(*text(DevelopersModel::keyDetails(key), "qh-muted"), Gtk::PACK_SHRINK);
-            row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            auto* revoke = button(key.revoked() ? _("Revoked") : _("Revoke"), "user-trash-symbolic");
-            if (key.revoked()) {
-                revoke->set_sensitive(false);
-            } else {
-                revoke->signal_clicked().connect(
-                    sigc::track_obj([this, id = key.id,
-                                     question = DevelopersModel::revokeKeyQuestion(key)] { askRevoke(id, question); },
-                                    *this));
-                revokes_.push_back(revoke);
-            }
-            row->pack_start(*revoke, Gtk::PACK_SHRINK);
-            rows_.pack_start(*row, Gtk::PACK_SHRINK);
-        }
-        rows_.show_all();
+        slices_.start(
+            model_.apiKeys().size(), [this](std::size_t i) { rows_.pack_start(*keyRow(model_.apiKeys()[i]), Gtk::PACK_SHRINK); },
+            [this] {
+                rows_.show_all();
+                for (auto* revoke : revokes_) revoke->set_sensitive(!model_.busy());
+            });
     }
     for (auto* revoke : revokes_) revoke->set_sensitive(!model_.busy());
     empty_.set_visible(model_.keysEmptyShown());
@@ -108,6 +93,27 @@ void ApiKeysTab::askRevoke(std::string id, std::string question) {
     confirm_.ask(*this, question, [this, id](bool confirmed) {
         if (confirmed) model_.revokeKey(id);
     });
+}
+
+Gtk::Widget* ApiKeysTab::keyRow(const ApiKey& key) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    addClass(*row, "qh-dev-message");
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    texts->pack_start(*text(key.name, "qh-dev-strong"), Gtk::PACK_SHRINK);
+    texts->pack_start(*text(DevelopersModel::keyDetails(key), "qh-muted"), Gtk::PACK_SHRINK);
+    row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    auto* revoke = button(key.revoked() ? _("Revoked") : _("Revoke"), "user-trash-symbolic");
+    if (key.revoked()) {
+        revoke->set_sensitive(false);
+    } else {
+        revoke->signal_clicked().connect(
+            sigc::track_obj([this, id = key.id,
+                             question = DevelopersModel::revokeKeyQuestion(key)] { askRevoke(id, question); },
+                            *this));
+        revokes_.push_back(revoke);
+    }
+    row->pack_start(*revoke, Gtk::PACK_SHRINK);
+    return row;
 }
 
 }  // namespace quillhaven::ui

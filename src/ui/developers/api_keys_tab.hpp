@@ -14,6 +14,8 @@
 #include "ui/common/copy_marks.hpp"
 #include "ui/developers/developers_model.hpp"
 
+#include "ui/common/sliced_rows.hpp"
+
 namespace quillhaven::ui {
 
 // The API keys tab: the creation form with the new key's box, and the keys with their revoke
@@ -22,6 +24,7 @@ class ApiKeysTab : public Gtk::Box {
 public:
     ApiKeysTab(DevelopersModel& model, std::shared_ptr<CopyMarks> marks);
     void render();
+    Gtk::Widget* keyRow(const ApiKey& key);
 
 private:
     void askRevoke(std::string id, std::string question);
@@ -39,6 +42,7 @@ private:
     std::vector<Gtk::Button*> revokes_;
     Confirmation confirm_;
     bool rendering_ = false;
+    SlicedRows slices_;
 };
 
 }  // namespace quillhaven::ui
