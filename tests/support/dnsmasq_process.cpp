@@ -22,8 +22,8 @@ namespace {
 
 void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
-int boundUdp(unsigned port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+int bound(int type, unsigned port) {
+    const int fd = socket(AF_INET, type, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -34,6 +34,8 @@ int boundUdp(unsigned port) {
     }
     return fd;
 }
+
+int boundUdp(unsigned port) { return bound(SOCK_DGRAM, port); }
 
 unsigned portOf(int fd) {
     sockaddr_in address{};
@@ -66,10 +68,23 @@ DnsmasqProcess::DnsmasqProcess(std::vector<std::string> zones) : zones_(std::mov
     folder_ = folder;
     g_free(folder);
     configPath_ = folder_ + "/dnsmasq.conf";
-    const int probe = boundUdp(0);
-    port_ = portOf(probe);
-    close(probe);
-    start();
+    // dnsmasq listens on UDP and TCP: a port free for both, and another one when something else
+    // (a stand-in of a test running beside this one) takes it before dnsmasq does.
+    for (int attempt = 0;; ++attempt) {
+        const int probe = boundUdp(0);
+        port_ = portOf(probe);
+        const int tcp = bound(SOCK_STREAM, port_);
+        close(probe);
+        if (tcp < 0) continue;
+        close(tcp);
+        try {
+            start();
+            return;
+        } catch (const std::runtime_error&) {
+            stop();
+            if (attempt == 4) throw;
+        }
+    }
 }
 
 DnsmasqProcess::~DnsmasqProcess() {
