@@ -10,11 +10,13 @@
 namespace quillhaven::ui {
 
 // Builds the rows of a long list a few milliseconds per turn of the main loop, so that hundreds
-// of records do not hold the window still: the first slice at once, the rest between frames.
+// of records do not hold the window still: the first slice at once, the rest between frames. A
+// short list (up to kAlwaysAtOnce rows) is always built at once, however busy the machine is.
 // Starting again (the list changed) drops what was still to come.
 class SlicedRows {
 public:
     static constexpr gint64 kSliceUs = 6000;
+    static constexpr std::size_t kAlwaysAtOnce = 30;
 
     SlicedRows() = default;
     SlicedRows(const SlicedRows&) = delete;
@@ -36,8 +38,9 @@ public:
 private:
     void slice() {
         const gint64 started = g_get_monotonic_time();
+        const std::size_t first = next_;
         while (next_ < count_) {
-            if (g_get_monotonic_time() - started > kSliceUs) {
+            if (next_ - first >= kAlwaysAtOnce && g_get_monotonic_time() - started > kSliceUs) {
                 more_ = Glib::signal_idle().connect([this] {
                     slice();
                     return false;

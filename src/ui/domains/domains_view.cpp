@@ -132,11 +132,13 @@ void DomainsView::renderCards() {
     // account with hundreds of domains does not hold the window still while they are made.
     constexpr gint64 kBuildSliceUs = 6000;
     moreCards_.disconnect();
+    constexpr std::size_t kAlwaysAtOnce = 30;  // a short list is built at once, however busy the machine
     const gint64 started = g_get_monotonic_time();
+    std::size_t made = 0;
     bool more = false;
     for (const auto& c : cards) {
         if (cards_.count(c.key)) continue;
-        if (g_get_monotonic_time() - started > kBuildSliceUs) {
+        if (made++ >= kAlwaysAtOnce && g_get_monotonic_time() - started > kBuildSliceUs) {
             more = true;
             break;
         }
