@@ -7,9 +7,7 @@
 // The service runs in a child process, so its own work never counts as a stall of the window.
 
 #include <glib.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
-#include <gtkmm/stylecontext.h>
 #include <libsoup/soup.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,8 +25,7 @@
 #include "inbox_common.hpp"
 #include "test_environment.hpp"
 #include "ui/common/theme_css.hpp"
-
-extern "C" void quillhaven_register_resource(void);
+#include "window_common.hpp"
 
 namespace {
 
@@ -134,11 +131,7 @@ int main(int argc, char** argv) {
 
     const quillhaven::testing::PinnedEnvironment environment("bench-big-lists");
     Gtk::Main kit(argc, argv);
-    quillhaven_register_resource();
-    auto base = Gtk::CssProvider::create();
-    base->load_from_resource("/quillhaven/css/base.css");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), base,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    bench::installBaseStyles();
 
     quillhaven::testing::ClientUnderTest client("/apps/mail", "http://127.0.0.1:" + std::to_string(port));
     client.signIn("bench");

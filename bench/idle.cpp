@@ -6,9 +6,7 @@
 // Prints a table; exits with status 1 when any screen ticked at rest.
 
 #include <glib.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
-#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,12 +26,10 @@
 #include "ui/tempo_mail/tempo_mail_view.hpp"
 #include "window_common.hpp"
 
-extern "C" void quillhaven_register_resource(void);
-
 namespace {
 
 using bench::runFor;
-using bench::screenIn;
+using quillhaven::test::findFirst;
 using bench::settle;
 
 void count(GdkFrameClock*, gpointer counter) { ++*static_cast<unsigned long*>(counter); }
@@ -51,11 +47,7 @@ int main(int argc, char** argv) {
     const quillhaven::testing::PinnedEnvironment environment("bench-idle");
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     Gtk::Main kit(argc, argv);
-    quillhaven_register_resource();
-    auto base = Gtk::CssProvider::create();
-    base->load_from_resource("/quillhaven/css/base.css");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), base,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    bench::installBaseStyles();
 
     quillhaven::testing::StandinProcess standin;
     const auto session = standin.signInDemo();
@@ -91,7 +83,7 @@ int main(int argc, char** argv) {
             results.push_back({client.router.current().path, wakeUps() - before - 1, ticks, frames});
             // The agent screen once more after a question has had its answer (or its failure):
             // the waiting sparkle must have stopped pulsing.
-            if (auto* agent = screenIn<quillhaven::ui::AgentView>(window)) {
+            if (auto* agent = findFirst<quillhaven::ui::AgentView>(window)) {
                 agent->model().send("How do I set up receiving DNS?");
                 while (agent->model().waiting()) g_main_context_iteration(nullptr, TRUE);
                 settle(standin);
@@ -102,7 +94,7 @@ int main(int argc, char** argv) {
             }
             // Tempo Mail with a live temporary inbox: only its one-second countdown and its 8-second
             // refresh may wake the process; hidden to the tray, nothing may.
-            if (auto* tempo = screenIn<quillhaven::ui::TempoMailView>(window)) {
+            if (auto* tempo = findFirst<quillhaven::ui::TempoMailView>(window)) {
                 tempo->model().create();
                 while (tempo->model().creating()) g_main_context_iteration(nullptr, TRUE);
                 settle(standin);

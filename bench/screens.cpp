@@ -14,11 +14,9 @@
 
 #include <execinfo.h>
 #include <glib.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
 #include <gtkmm/searchentry.h>
 #include <gtkmm/settings.h>
-#include <gtkmm/stylecontext.h>
 #include <libsoup/soup.h>
 #include <sqlite3.h>
 
@@ -40,8 +38,6 @@
 #include "ui/common/theme_css.hpp"
 #include "ui/core/router.hpp"
 #include "window_common.hpp"
-
-extern "C" void quillhaven_register_resource(void);
 
 namespace {
 
@@ -241,11 +237,7 @@ int main(int argc, char** argv) {
     // Without the theme's transitions and the scroll bars' fading, the last frame after an answer
     // is the one that shows its content, not the end of a cosmetic animation.
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-    quillhaven_register_resource();
-    auto base = Gtk::CssProvider::create();
-    base->load_from_resource("/quillhaven/css/base.css");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), base,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    bench::installBaseStyles();
 
     quillhaven::testing::StandinProcess standin;
     const auto session = standin.signInDemo();

@@ -1,18 +1,32 @@
 #pragma once
 // What the benchmarks of the whole window share: main-loop accounting (wake-ups and time spent
 // working rather than waiting), running the loop for a while, waiting until the stand-in has
-// answered everything, finding a screen in the window, and the process's memory.
+// answered everything, and the process's memory (display_helpers.hpp finds a screen in the window).
 
 #include <glib.h>
 #include <gtkmm/container.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
 
+#include "display_helpers.hpp"
 #include "standin_process.hpp"
 
+extern "C" void quillhaven_register_resource(void);
+
 namespace bench {
+
+// The packaged resources and the base style sheet, as the host installs them at start.
+inline void installBaseStyles() {
+    quillhaven_register_resource();
+    auto base = Gtk::CssProvider::create();
+    base->load_from_resource("/quillhaven/css/base.css");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), base,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 // Every return from the main context's poll is one wake-up; the time between a return and the
 // next call is time the loop spent working (dispatching), the rest it spent waiting.
@@ -75,15 +89,6 @@ inline void settle(const quillhaven::testing::StandinProcess& standin,
     runFor(after);
 }
 
-// The screen of type T under `root`, if that is what it shows.
-template <class T>
-T* screenIn(Gtk::Widget& root) {
-    if (auto* view = dynamic_cast<T*>(&root)) return view;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
-        for (Gtk::Widget* child : container->get_children())
-            if (auto* view = screenIn<T>(*child)) return view;
-    return nullptr;
-}
 
 // A field of this process's /proc/self/smaps_rollup in KiB ("Pss:", "Private_Dirty:", ...).
 inline long rollupKb(const std::string& field) {

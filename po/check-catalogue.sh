@@ -4,12 +4,16 @@
 #   po/check-catalogue.sh [pot]     (default: a temporary file)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-pot="${1:-$(mktemp --suffix=.pot)}"
+pot="${1:-}"
+if [ -z "$pot" ]; then
+  pot="$(mktemp --suffix=.pot)"
+  trap 'rm -f "$pot"' EXIT
+fi
 cd "$here"
-git_files() { find src -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort; }
+sources() { find src -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort; }
 xgettext --from-code=UTF-8 --language=C++ --package-name=quillhaven --output="$pot" \
   --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2 --keyword=ngettext_:1,2 --keyword=NP_:1,2 \
-  --add-comments=TRANSLATORS: --sort-by-file $(git_files)
+  --add-comments=TRANSLATORS: --sort-by-file $(sources)
 status=0
 # Texts put straight on a widget without the catalogue: names (the product's, the languages'),
 # addresses and URLs excepted.
@@ -21,13 +25,11 @@ if [ -n "$untranslated_widgets" ]; then
   status=1
 fi
 msgfmt --check --output-file=/dev/null po/sw.po || status=1
-if ! msgcmp po/sw.po "$pot" 2>/tmp/msgcmp.$$; then
+missing="$(msgcmp po/sw.po "$pot" 2>&1)" || {
   echo "po/sw.po lacks texts the client shows (run po/update-catalogue.sh, then translate them):" >&2
-  grep -v "^msgcmp:" /tmp/msgcmp.$$ | head -40 >&2 || true
-  cat /tmp/msgcmp.$$ | grep "^msgcmp:" | tail -1 >&2 || true
+  echo "$missing" | head -40 >&2
   status=1
-fi
-rm -f /tmp/msgcmp.$$
+}
 fuzzy="$(msgattrib --only-fuzzy --no-obsolete po/sw.po | grep -c '^msgid ' || true)"
 untranslated="$(msgattrib --untranslated --no-obsolete po/sw.po | grep -c '^msgid ' || true)"
 if [ "$fuzzy" != 0 ] || [ "$untranslated" != 0 ]; then

@@ -103,38 +103,6 @@ void MainWindow::showPalette() {
     palette_->open();
 }
 
-void MainWindow::runPaletteEntry(const PaletteEntry& entry) {
-    if (!entry.action.empty()) {
-        const bool app = entry.action.rfind("app.", 0) == 0;
-        const std::string name = entry.action.substr(4);
-        GActionGroup* group = app ? G_ACTION_GROUP(get_application()->gobj()) : G_ACTION_GROUP(gobj());
-        if (g_action_group_has_action(group, name.c_str()) && g_action_group_get_action_enabled(group, name.c_str())) {
-            g_action_group_activate_action(group, name.c_str(), nullptr);
-            return;
-        }
-        if (entry.fallbackRoute.empty()) return;
-        context_.router.navigate(entry.fallbackRoute);
-        // The screen that offers the command is built now; it runs once that screen is in place.
-        if (entry.fallbackRoute.find('?') == std::string::npos)
-            Glib::signal_idle().connect_once([this, name] {
-                if (g_action_group_has_action(G_ACTION_GROUP(gobj()), name.c_str()))
-                    g_action_group_activate_action(G_ACTION_GROUP(gobj()), name.c_str(), nullptr);
-            });
-        return;
-    }
-    if (!entry.route.empty()) context_.router.navigate(entry.route);
-}
-
-void MainWindow::leaveField() {
-    if (g_action_group_has_action(G_ACTION_GROUP(gobj()), "leave-field") &&
-        g_action_group_get_action_enabled(G_ACTION_GROUP(gobj()), "leave-field")) {
-        g_action_group_activate_action(G_ACTION_GROUP(gobj()), "leave-field", nullptr);
-        return;
-    }
-    if (frame_) frame_->skipToContent();
-    else unset_focus();
-}
-
 namespace {
 
 // A place where typing goes: single-key commands never fire there.
@@ -146,7 +114,36 @@ bool isTextField(Gtk::Widget* widget) {
     return false;
 }
 
+// Runs the command when the group offers it and it is enabled; false otherwise.
+bool activateIfOffered(GActionGroup* group, const std::string& name) {
+    if (!g_action_group_has_action(group, name.c_str()) || !g_action_group_get_action_enabled(group, name.c_str()))
+        return false;
+    g_action_group_activate_action(group, name.c_str(), nullptr);
+    return true;
+}
+
 }  // namespace
+
+void MainWindow::runPaletteEntry(const PaletteEntry& entry) {
+    if (!entry.action.empty()) {
+        const bool app = entry.action.rfind("app.", 0) == 0;
+        const std::string name = entry.action.substr(4);
+        GActionGroup* group = app ? G_ACTION_GROUP(get_application()->gobj()) : G_ACTION_GROUP(gobj());
+        if (activateIfOffered(group, name) || entry.fallbackRoute.empty()) return;
+        context_.router.navigate(entry.fallbackRoute);
+        // The screen that offers the command is built now; it runs once that screen is in place.
+        if (entry.fallbackRoute.find('?') == std::string::npos)
+            Glib::signal_idle().connect_once([this, name] { activateIfOffered(G_ACTION_GROUP(gobj()), name); });
+        return;
+    }
+    if (!entry.route.empty()) context_.router.navigate(entry.route);
+}
+
+void MainWindow::leaveField() {
+    if (activateIfOffered(G_ACTION_GROUP(gobj()), "leave-field")) return;
+    if (frame_) frame_->skipToContent();
+    else unset_focus();
+}
 
 bool MainWindow::onKeyPress(GdkEventKey* event) {
     const auto mods = event->state & gtk_accelerator_get_default_mod_mask();

@@ -1,5 +1,7 @@
 """Finding and driving the application's widgets through the accessibility bus (pyatspi)."""
 
+import functools
+
 import pyatspi
 
 import harness
@@ -92,7 +94,9 @@ def _active_name(combo):
         return None
 
 
+@functools.lru_cache(maxsize=None)
 def _keysym(name):
+    """(keysym, keycode) of a key name, looked up once per name."""
     x11 = harness.X11()
     try:
         x11.lib.XStringToKeysym.restype = harness.ctypes.c_ulong

@@ -1,6 +1,6 @@
 #pragma once
 // What widget tests do on a display besides running the loop (run_loop.hpp): find a widget by its
-// accessible name, and press a key.
+// type or accessible name, and press a key.
 
 #include <gdk/gdk.h>
 #include <glib.h>
@@ -21,6 +21,16 @@ T* findNamed(Gtk::Widget& root, const std::string& name) {
     if (auto* container = dynamic_cast<Gtk::Container*>(&root))
         for (Gtk::Widget* child : container->get_children())
             if (T* found = findNamed<T>(*child, name)) return found;
+    return nullptr;
+}
+
+// The first widget of type T under `root` (itself included).
+template <class T>
+T* findFirst(Gtk::Widget& root) {
+    if (auto* hit = dynamic_cast<T*>(&root)) return hit;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+        for (Gtk::Widget* child : container->get_children())
+            if (T* found = findFirst<T>(*child)) return found;
     return nullptr;
 }
 

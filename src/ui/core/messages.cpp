@@ -143,7 +143,8 @@ std::optional<std::chrono::system_clock::time_point> parseTimestamp(const std::s
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(us));
 }
 
-std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now) {
+std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now,
+                           bool approximate) {
     const bool past = then <= now;
     const double seconds = std::abs(std::chrono::duration<double>(now - then).count());
     const auto minutes = static_cast<long long>(std::llround(seconds / 60.0));
@@ -156,6 +157,7 @@ std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chro
     if (minutes < 45)
         return phrase(NP_("%1 minute ago", "%1 minutes ago"), NP_("in %1 minute", "in %1 minutes"), minutes);
     const auto aboutHours = [&](long long n) {
+        if (!approximate) return phrase(NP_("%1 hour ago", "%1 hours ago"), NP_("in %1 hour", "in %1 hours"), n);
         return phrase(NP_("about %1 hour ago", "about %1 hours ago"), NP_("in about %1 hour", "in about %1 hours"), n);
     };
     if (minutes < 90) return aboutHours(1);
@@ -166,14 +168,20 @@ std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chro
     if (minutes < 2520) return days(1);
     if (minutes < kMonth) return days(std::llround(double(minutes) / kDay));
     const long long roundMonths = std::llround(double(minutes) / kMonth);
-    if (minutes < 2 * kMonth)
+    const auto months = [&](long long n) {
+        return phrase(NP_("%1 month ago", "%1 months ago"), NP_("in %1 month", "in %1 months"), n);
+    };
+    if (minutes < 2 * kMonth) {
+        if (!approximate) return months(roundMonths);
         return phrase(NP_("about %1 month ago", "about %1 months ago"), NP_("in about %1 month", "in about %1 months"), roundMonths);
-    const long long months = minutes / kMonth;
-    if (months < 12)
-        return phrase(NP_("%1 month ago", "%1 months ago"), NP_("in %1 month", "in %1 months"), roundMonths);
-    const long long years = months / 12, rest = months % 12;
-    if (rest < 3)
+    }
+    const long long wholeMonths = minutes / kMonth;
+    if (wholeMonths < 12) return months(roundMonths);
+    const long long years = wholeMonths / 12, rest = wholeMonths % 12;
+    if (rest < 3) {
+        if (!approximate) return phrase(NP_("%1 year ago", "%1 years ago"), NP_("in %1 year", "in %1 years"), years);
         return phrase(NP_("about %1 year ago", "about %1 years ago"), NP_("in about %1 year", "in about %1 years"), years);
+    }
     if (rest < 9)
         return phrase(NP_("over %1 year ago", "over %1 years ago"), NP_("in over %1 year", "in over %1 years"), years);
     return phrase(NP_("almost %1 year ago", "almost %1 years ago"), NP_("in almost %1 year", "in almost %1 years"), years + 1);

@@ -64,6 +64,9 @@ std::optional<std::chrono::system_clock::time_point> parseTimestamp(const std::s
 
 // The time from `then` to `now` in words with a suffix: "less than a minute ago",
 // "5 minutes ago", "about 3 hours ago", "2 days ago", ... ("in ..." for times after now).
-std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
+// With `approximate` false, hours, months and years are said without "about" (the short labels of
+// the message list).
+std::string timeAgoInWords(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now,
+                           bool approximate = true);
 
 }  // namespace quillhaven

@@ -1,6 +1,5 @@
 #include "ui/domains/domains_view.hpp"
 
-#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -91,7 +90,6 @@ DomainsView::DomainsView(AppContext& context, std::optional<std::string> dnsServ
 }
 
 DomainsView::~DomainsView() {
-    moreCards_.disconnect();
     changed_.disconnect();
     if (dialog_) dialog_->hide();
 }
@@ -110,7 +108,7 @@ void DomainsView::render() {
 }
 
 void DomainsView::renderCards() {
-    const std::vector<DomainCard> cards = model_.cards();
+    shownCards_ = model_.cards();
     // A card keeps its widget while its name is listed, so its state and focus survive reloads;
     // filtered cards are hidden, gone ones are dropped. A keystroke in the search field only hides
     // and shows cards: nothing is rebuilt or moved that need not be.
@@ -118,7 +116,7 @@ void DomainsView::renderCards() {
     for (const auto& d : model_.sendingDomains()) listed.insert(normaliseDomain(d.domain));
     for (const auto& d : model_.receivingDomains()) listed.insert(normaliseDomain(d.domain));
     std::set<std::string> shown;
-    for (const auto& c : cards) shown.insert(c.key);
+    for (const auto& c : shownCards_) shown.insert(c.key);
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!listed.count(it->first)) {
             delete it->second;  // managed: deleting removes it
@@ -128,28 +126,27 @@ void DomainsView::renderCards() {
             ++it;
         }
     }
-    // New cards are built for at most a few milliseconds per turn of the main loop, so that an
-    // account with hundreds of domains does not hold the window still while they are made.
-    constexpr gint64 kBuildSliceUs = 6000;
-    moreCards_.disconnect();
-    constexpr std::size_t kAlwaysAtOnce = 30;  // a short list is built at once, however busy the machine
-    const gint64 started = g_get_monotonic_time();
-    std::size_t made = 0;
-    bool more = false;
-    for (const auto& c : cards) {
-        if (cards_.count(c.key)) continue;
-        if (made++ >= kAlwaysAtOnce && g_get_monotonic_time() - started > kBuildSliceUs) {
-            more = true;
-            break;
-        }
-        auto* view = Gtk::make_managed<DomainCardView>(model_, marks_, c.key);
-        cards_[c.key] = view;
-        view->signalDelete().connect(sigc::mem_fun(*this, &DomainsView::askDelete));
-        cardList_.pack_start(*view, Gtk::PACK_SHRINK);
-        view->show_all();
-    }
+    // New cards a slice at a time, each slice followed by putting the built ones in order.
+    std::vector<std::string> missing;
+    for (const auto& c : shownCards_)
+        if (!cards_.count(c.key)) missing.push_back(c.key);
+    slices_.start(
+        missing.size(),
+        [this, missing](std::size_t i) {
+            auto* view = Gtk::make_managed<DomainCardView>(model_, marks_, missing[i]);
+            cards_[missing[i]] = view;
+            view->signalDelete().connect(sigc::mem_fun(*this, &DomainsView::askDelete));
+            cardList_.pack_start(*view, Gtk::PACK_SHRINK);
+            view->show_all();
+        },
+        [this] { arrangeCards(); });
+    empty_.set_text(model_.emptyText());
+    empty_.set_visible(shownCards_.empty() && model_.loaded());
+}
+
+void DomainsView::arrangeCards() {
     std::vector<std::pair<const DomainCard*, DomainCardView*>> built;
-    for (const auto& c : cards)
+    for (const auto& c : shownCards_)
         if (auto it = cards_.find(c.key); it != cards_.end()) built.emplace_back(&c, it->second);
     // The shown cards in the box's order already (hidden ones between them do not matter)?
     std::map<const Gtk::Widget*, std::size_t> place;
@@ -163,12 +160,6 @@ void DomainsView::renderCards() {
         view->update(*card);
         if (!view->get_visible()) view->show();
     }
-    if (more) moreCards_ = Glib::signal_idle().connect([this] {
-        renderCards();
-        return false;
-    });
-    empty_.set_text(model_.emptyText());
-    empty_.set_visible(cards.empty() && model_.loaded());
 }
 
 void DomainsView::openDialog() {

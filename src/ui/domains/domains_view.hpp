@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/common/confirmation.hpp"
 #include "ui/common/copy_marks.hpp"
+#include "ui/common/sliced_rows.hpp"
 #include "ui/common/heading_block.hpp"
 #include "ui/domains/domain_card.hpp"
 #include "ui/domains/domains_model.hpp"
@@ -31,6 +33,8 @@ public:
 private:
     void render();
     void renderCards();
+    // Puts the built cards in the order shown and brings each up to date.
+    void arrangeCards();
     void renderDialog();
     void openDialog();
     void askDelete(std::string key);
@@ -57,8 +61,9 @@ private:
     Confirmation confirm_;
     bool rendering_ = false;
     sigc::connection changed_;
-    // Cards of a long list not built yet: the rest follow on later turns of the main loop.
-    sigc::connection moreCards_;
+    // The cards the model shows, as of the last change; the slices of new cards place them.
+    std::vector<DomainCard> shownCards_;
+    SlicedRows slices_;
 };
 
 }  // namespace quillhaven::ui

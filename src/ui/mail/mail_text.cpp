@@ -294,12 +294,7 @@ std::string shortTimeLabel(std::chrono::system_clock::time_point then, std::chro
     const DateTime today = localTime(now);
     if (!local || !today) return {};
     if (sameDay(local.get(), today.get())) {
-        std::string words = timeAgoInWords(then, now);
-        // TRANSLATORS: the word that starts approximate times ("about 3 hours ago"); the short
-        // labels of the message list leave it out. It must match the start of those translations.
-        const std::string about = _("about ");
-        if (words.starts_with(about)) words.erase(0, about.size());
-        return words;
+        return timeAgoInWords(then, now, false);
     }
     const DateTime yesterday(g_date_time_add_days(today.get(), -1));
     if (yesterday && sameDay(local.get(), yesterday.get())) return _("Yesterday");

@@ -9,6 +9,7 @@
 #include "ui/core/records.hpp"
 #include "ui/core/router.hpp"
 #include "ui/frame/nav.hpp"
+#include "ui/mail/mail_text.hpp"
 #include "ui/service/call.hpp"
 #include "ui/service/inbound.hpp"
 
@@ -16,13 +17,13 @@ namespace quillhaven {
 
 namespace {
 
+// Lower case as the searches compare it, as characters.
 std::u32string folded(std::string_view text) {
-    gchar* fold = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
+    const std::string lower = mail::foldForSearch(text);
     glong length = 0;
-    gunichar* chars = fold ? g_utf8_to_ucs4_fast(fold, -1, &length) : nullptr;
-    std::u32string out(chars ? reinterpret_cast<const char32_t*>(chars) : U"", chars ? static_cast<std::size_t>(length) : 0);
+    gunichar* chars = g_utf8_to_ucs4_fast(lower.c_str(), -1, &length);
+    std::u32string out(reinterpret_cast<const char32_t*>(chars), static_cast<std::size_t>(length));
     g_free(chars);
-    g_free(fold);
     return out;
 }
 

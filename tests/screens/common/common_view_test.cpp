@@ -37,6 +37,7 @@
 using namespace quillhaven;
 using namespace std::chrono_literals;
 using test::displayReady;
+using test::findFirst;
 using test::findNamed;
 using test::drainLoop;
 using test::runUntil;
@@ -52,15 +53,6 @@ std::string shownText(Gtk::Widget& root) {
             if (child->get_visible())
                 if (std::string text = shownText(*child); !text.empty()) out += (out.empty() ? "" : "|") + text;
     return out;
-}
-
-template <class T>
-T* findFirst(Gtk::Widget& root) {
-    if (auto* hit = dynamic_cast<T*>(&root)) return hit;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
-        for (Gtk::Widget* child : container->get_children())
-            if (T* found = findFirst<T>(*child)) return found;
-    return nullptr;
 }
 
 bool hasClass(Gtk::Widget& widget, const char* name) { return widget.get_style_context()->has_class(name); }
