@@ -47,7 +47,7 @@ PaletteWindow::PaletteWindow(Gtk::Window& parent, AppContext& context, Runner ru
     set_skip_taskbar_hint(true);
     set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
     set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-    set_default_size(520, -1);
+    set_default_size(520, 1);
     setAccessible(*this, _("Go to"), Atk::ROLE_DIALOG);
     addClass(box_, "qh-palette");
     box_.set_border_width(12);
@@ -107,6 +107,10 @@ void PaletteWindow::render() {
     for (const PaletteEntry* entry : model_.matches()) list_.append(*Gtk::make_managed<EntryRow>(*entry));
     if (auto* first = list_.get_row_at_index(0)) list_.select_row(*first);
     none_.set_visible(model_.matches().empty());
+    // A window keeps its size when its content shrinks: fewer matches, a shorter window.
+    int minimum = 0, natural = 0;
+    box_.get_preferred_height(minimum, natural);
+    resize(520, std::max(minimum, natural));
     rendering_ = false;
 }
 
